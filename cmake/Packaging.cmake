@@ -26,6 +26,10 @@ if(NOT kx_sim_from_bin STREQUAL "../lib/kxupdate")
                       "so the programs must be installed in bin/")
 endif()
 set(KX_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kxupdate")
+# The Maintainer of the package and the author of its changelog entry (the
+# .example address is a stand-in: set the real one when publishing).
+set(KX_PACKAGE_MAINTAINER "KX58 developer <dev@kx58.example>" CACHE STRING
+    "The Maintainer field of the Debian package")
 
 # Nothing installed carries the build tree's run path.
 set_target_properties(kxupdate kxsim PROPERTIES INSTALL_RPATH "")
@@ -103,25 +107,29 @@ set(CPACK_PACKAGE_NAME kxupdate)
 set(CPACK_PACKAGE_VENDOR "KX58 updater developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater for KX58 cameras and their PCI boards")
-set(KX_PACKAGE_MAINTAINER "KX58 developer <dev@kx58.local>" CACHE STRING
-    "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${KX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KX_PACKAGE_MAINTAINER}")
+# The extended description; cpack puts the summary above it, indents every
+# line and turns the empty line into " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "firmware updater for KX58 cameras and their PCI boards
- Writes the two FPGA configurations, the application firmware and the boot
- firmware of a KX58 CCD camera and its PCI interface board from an update
- package (DERadori.kx) or from loose component files.
- .
- The package holds kxupdate, the terminal tool (update, board list, installed
- versions, driver error table, package inspection and rebuild), DERadori, the
- Qt wizard, and a simulated board (kxupdate --simulate) to try both without
- hardware. The vendor's driver library is not part of it.")
+  "Writes the two FPGA configurations, the application firmware and the boot
+firmware of a KX58 CCD camera and its PCI interface board from an update
+package (DERadori.kx) or from loose component files.
+
+The package holds kxupdate, the terminal tool (update, board list, installed
+versions, driver error table, package inspection and rebuild), DERadori, the
+Qt wizard, and a simulated board (kxupdate --simulate) to try both without
+hardware. The vendor's driver library is not part of it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+# Qt's own Japanese texts for the wizard's standard buttons.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Our own maintainer scripts; cpack would otherwise add ldconfig calls for
+# the simulated board, which is not on the library path.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
