@@ -7,10 +7,10 @@
 #
 # usage: kxupdate_completion_test.sh KXUPDATE LIBKXSIM
 set -u
-kxupdate=$1
-libkxsim=$2
+kxupdate=$(realpath "$1")
+libkxsim=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=kxupdate
+# shellcheck source=contrib/bash-completion/kxupdate
 source "$here/kxupdate"
 
 failures=0
@@ -41,8 +41,8 @@ expect() {
   expected=$(printf '%s\n' "$expected" | sed '/^$/d' | sort)
   if [[ "$got" != "$expected" ]]; then
     echo "FAIL $what: 'kxupdate $*'"
-    echo "  expected: $(echo $expected)"
-    echo "  offered:  $(echo $got)"
+    echo "  expected: ${expected//$'\n'/ }"
+    echo "  offered:  ${got//$'\n'/ }"
     failures=$((failures + 1))
   fi
 }
