@@ -43,8 +43,9 @@ BoardLockPlace BoardLockPlaceFor(const BoardLockRule& rule, const std::string& b
   if (folder.empty()) folder = file.parent_path();
   std::string id = boardId;
   for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return {folder.string(),
-          platform::NamedLock::SafeFileName("." + file.filename().string() + "." + id + ".lock"),
+  std::string name = ".";
+  name.append(file.filename().string()).append(".").append(id).append(".lock");
+  return {folder.string(), platform::NamedLock::SafeFileName(name),
           platform::LockFolderRule::kAsFound};
 }
 

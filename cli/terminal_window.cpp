@@ -150,7 +150,8 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
   }
   constexpr int kWidth = 30;
   int filled = percent < 0 ? 0 : percent > 100 ? kWidth : percent * kWidth / 100;
-  std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
+  std::string bar = "[";
+  bar.append(filled, '#').append(kWidth - filled, ' ').append("] ");
   // The cursor is at the end of the open line, or at the start of a fresh
   // line below other output (a question and its answer, a status line):
   // either way the line is drawn anew from its start, and once drawn the
