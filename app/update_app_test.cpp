@@ -126,16 +126,18 @@ class CUpdateAppTest : public QObject {
   void runsAreAddedToTheHistory() {
     WizardScratch scratch(kx::app::testing::BoardFile());
     const std::string history = scratch.path() + "/history.jsonl";
-    const std::string saved = std::getenv("KXUPDATE_HISTORY") ? std::getenv("KXUPDATE_HISTORY") : "";
+    const std::string saved =
+        std::getenv("KXUPDATE_HISTORY") ? std::getenv("KXUPDATE_HISTORY") : "";
     ::setenv("KXUPDATE_HISTORY", history.c_str(), 1);
     ModalScript update;
     update
-        .Then("ready update dialog",
-              [](QWidget* w) {
-                auto* window = qobject_cast<CNextDlgWindow*>(w);
-                return window && window->logic().State() == kx::DialogState::kReady;
-              },
-              ClickButton("startButton"))
+        .Then(
+            "ready update dialog",
+            [](QWidget* w) {
+              auto* window = qobject_cast<CNextDlgWindow*>(w);
+              return window && window->logic().State() == kx::DialogState::kReady;
+            },
+            ClickButton("startButton"))
         .Answer(QString::fromStdString(kx::LoadString(107, kx::Language::kEnglish)),
                 QMessageBox::Ok);
     update.Start();

@@ -20,11 +20,12 @@ class FirstVersionReadTest : public ::testing::Test {
   }
 
   std::unique_ptr<CNextDlg> Open(const std::string& firmVersion) {
-    testing::WriteFileBytes("DERadori.kx", testing::StoredPackage({{{"01_02_00", PatternBytes(40, 1)},
-                                                                    {"01_02_00", PatternBytes(30, 2)},
-                                                                    {firmVersion, PatternBytes(20, 3)},
-                                                                    {"01_01_00", PatternBytes(10, 4)}}},
-                                                                  3));
+    testing::WriteFileBytes("DERadori.kx",
+                            testing::StoredPackage({{{"01_02_00", PatternBytes(40, 1)},
+                                                     {"01_02_00", PatternBytes(30, 2)},
+                                                     {firmVersion, PatternBytes(20, 3)},
+                                                     {"01_01_00", PatternBytes(10, 4)}}},
+                                                   3));
     NextDlgOptions options;
     options.language = Language::kEnglish;
     options.boardLock = BoardLockRule::InFolder(dir.path());

@@ -22,7 +22,8 @@ CNextDlg::~CNextDlg() {
 
 void CNextDlg::ReadVersion(std::int32_t kind, char* buffer) {
   m_driver.CAM_GetVersionEx(m_hCamera, 1, kind, buffer);
-  m_firstVersions.try_emplace(kind, buffer, std::find(buffer, buffer + CAM_VERSION_BUFFER_SIZE, '\0'));
+  m_firstVersions.try_emplace(kind, buffer,
+                              std::find(buffer, buffer + CAM_VERSION_BUFFER_SIZE, '\0'));
 }
 
 std::optional<std::string> CNextDlg::FirstVersionRead(std::int32_t kind) const {

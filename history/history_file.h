@@ -47,7 +47,7 @@ struct DamagedLine {
 };
 
 struct HistoryContents {
-  platform::FileStatus file;  // kNotFound: nothing recorded yet
+  platform::FileStatus file;       // kNotFound: nothing recorded yet
   std::vector<RunRecord> records;  // in the file's order, damaged lines left out
   std::vector<DamagedLine> damaged;
 };

@@ -57,9 +57,9 @@ TEST(AppendToHistoryTest, MakesTheStateFolderAndAppendsOneLineARun) {
       ChooseHistoryPlace(std::nullopt, std::nullopt, {dir.path() + "/state/kxupdate", false, {}});
   EXPECT_EQ(AppendToHistory(place, Record("KX58-0001", "T1")), "");
   EXPECT_EQ(AppendToHistory(place, Record("KX58-0002", "T2")), "");
-  EXPECT_EQ(ReadFileText("state/kxupdate/history.jsonl"),
-            RecordLine(Record("KX58-0001", "T1")) + "\n" + RecordLine(Record("KX58-0002", "T2")) +
-                "\n");
+  EXPECT_EQ(
+      ReadFileText("state/kxupdate/history.jsonl"),
+      RecordLine(Record("KX58-0001", "T1")) + "\n" + RecordLine(Record("KX58-0002", "T2")) + "\n");
   ASSERT_EQ(::symlink("elsewhere", "link.jsonl"), 0);
   EXPECT_EQ(AppendToHistory({"link.jsonl", std::nullopt, {}}, Record("B", "T")),
             "the history link.jsonl a symbolic link (not followed)");
@@ -69,12 +69,12 @@ TEST(AppendToHistoryTest, MakesTheStateFolderAndAppendsOneLineARun) {
 // mark and CR LF line ends are no damage; a last line cut short is.
 TEST(ReadHistoryTest, SkipsDamagedLinesAndNamesThem) {
   const std::string text = "\xEF\xBB\xBF" + RecordLine(Record("A", "T1")) + "\r\n" +  // 1
-                           "\n" +                                                  // 2
-                           "garbage\n" +                                           // 3
-                           "   \n" +                                               // 4
-                           RecordLine(Record("B", "T2")) + "\n" +                  // 5
-                           R"({"time":"T3","board":"C"})" + "\n" +                 // 6
-                           RecordLine(Record("D", "T4")).substr(0, 30);            // 7
+                           "\n" +                                                     // 2
+                           "garbage\n" +                                              // 3
+                           "   \n" +                                                  // 4
+                           RecordLine(Record("B", "T2")) + "\n" +                     // 5
+                           R"({"time":"T3","board":"C"})" + "\n" +                    // 6
+                           RecordLine(Record("D", "T4")).substr(0, 30);               // 7
   const HistoryContents contents = ReadHistoryText(text);
   ASSERT_EQ(contents.records.size(), 2u);
   EXPECT_EQ(contents.records[0].board, "A");

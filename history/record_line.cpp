@@ -10,7 +10,8 @@ namespace {
 JsonValue ComponentObject(const ComponentTexts& texts) {
   JsonValue object = JsonValue::Object();
   for (const ComponentTraits& traits : kComponents) {
-    object.Set(traits.label, JsonValue::StringOrNull(texts[static_cast<std::size_t>(traits.component)]));
+    object.Set(traits.label,
+               JsonValue::StringOrNull(texts[static_cast<std::size_t>(traits.component)]));
   }
   return object;
 }
@@ -39,7 +40,8 @@ class RecordReader {
     return value == nullptr || String(key, *value, out);
   }
 
-  bool StringOrNull(const std::string& key, const JsonValue* value, std::optional<std::string>& out) {
+  bool StringOrNull(const std::string& key, const JsonValue* value,
+                    std::optional<std::string>& out) {
     if (value == nullptr || value->IsNull()) return true;
     if (!value->IsString()) return Fail("\"" + key + "\" is neither text nor null");
     out = value->AsString();
@@ -164,10 +166,10 @@ RecordRead ReadRecordLine(std::string_view line) {
                         [&](const std::string& key, const JsonValue* value, std::size_t c) {
                           return reader.StringOrNull(key, value, record.installedBefore[c]);
                         }) &&
-      reader.Components("retries", [&](const std::string& key, const JsonValue* value,
-                                       std::size_t c) {
-        return value == nullptr || reader.WholeNumber(key, *value, record.retries[c]);
-      });
+      reader.Components(
+          "retries", [&](const std::string& key, const JsonValue* value, std::size_t c) {
+            return value == nullptr || reader.WholeNumber(key, *value, record.retries[c]);
+          });
   if (!ok) {
     read.problem = reader.problem();
     return read;

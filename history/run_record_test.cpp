@@ -88,7 +88,8 @@ TEST_F(RunRecordTest, KeepsTheRunsThatReachedALockedBoard) {
       {"the driver refuses the opened board",
        [](RunRecordTest& t) { t.driver.errorAfterCreate = 102; }, true, true, "failed"},
       {"no update data", [](RunRecordTest&) { std::remove("DERadori.kx"); }, true, true, "failed"},
-      {"--check", [](RunRecordTest& t) { t.options.changeNoFiles = true; }, true, false, "not-started"},
+      {"--check", [](RunRecordTest& t) { t.options.changeNoFiles = true; }, true, false,
+       "not-started"},
       {"no board", [](RunRecordTest& t) { t.driver.slots = {}; }, true, false, "failed"},
       {"the board asked for is not there",
        [](RunRecordTest& t) { t.options.boardId = "KX58-0009"; }, true, false, "failed"},
@@ -99,8 +100,10 @@ TEST_F(RunRecordTest, KeepsTheRunsThatReachedALockedBoard) {
        },
        true, false, "failed"},
       {"the choice is cancelled",
-       [](RunRecordTest& t) { t.driver.slots = {"KX58-0001", "KX58-0002"}; }, true, false,
-       "failed"},
+       [](RunRecordTest& t) {
+         t.driver.slots = {"KX58-0001", "KX58-0002"};
+       },
+       true, false, "failed"},
   };
   for (const Case& c : cases) {
     driver = {};
@@ -129,9 +132,10 @@ TEST_F(RunRecordTest, NotKeptWhenTheBoardIsLockedByAnother) {
 // A run that fails in its second component with retried packets: every
 // field, the digest judged by sha256sum.
 TEST_F(RunRecordTest, RecordsWhatTheRunFoundAndHowItEnded) {
-  driver.answers = {{false, testing::CleanUpdateEvents()},
-                    {false, Events{{14, 0, 0}, {15, 0, 0}, {17, 30, 102}, {17, 60, 102},
-                                   {17, 70, 0}, {16, 70, 144}}}};
+  driver.answers = {
+      {false, testing::CleanUpdateEvents()},
+      {false,
+       Events{{14, 0, 0}, {15, 0, 0}, {17, 30, 102}, {17, 60, 102}, {17, 70, 0}, {16, 70, 144}}}};
   auto dialog = Run();
   ASSERT_EQ(dialog->State(), DialogState::kFailed);
   const std::chrono::system_clock::time_point end{std::chrono::seconds(1797118799)};
@@ -145,7 +149,8 @@ TEST_F(RunRecordTest, RecordsWhatTheRunFoundAndHowItEnded) {
   EXPECT_EQ(record.driverError, 144);
   EXPECT_EQ(record.driverErrorName, "kCAM_CAMERA_ROM_WRITE_ERROR");
   int status = -1;
-  EXPECT_EQ(record.packageSha256, testing::CaptureCommand("sha256sum DERadori.kx", &status).substr(0, 64));
+  EXPECT_EQ(record.packageSha256,
+            testing::CaptureCommand("sha256sum DERadori.kx", &status).substr(0, 64));
   const ComponentTexts packageVersions = {"01_02_00", "01_02_00", "01_02_00", std::nullopt};
   EXPECT_EQ(record.packageVersions, packageVersions);
   const ComponentTexts before = {"V01.01.00", "V01.01.00", "V01.01.00", "V01.00.00"};

@@ -86,8 +86,8 @@ TEST(HistoryE2eTest, EachRunOnABoardAddsItsRecord) {
   ScratchDir dir;
   const std::string folder = BoardFolder(dir.path() + "/work");
   const std::string history = dir.path() + "/history.jsonl";
-  WriteFileText(folder + "/board.ini", ReadFileText(folder + "/board.ini") +
-                                           "[Fault FPGA2]\nRetries=2\n");
+  WriteFileText(folder + "/board.ini",
+                ReadFileText(folder + "/board.ini") + "[Fault FPGA2]\nRetries=2\n");
   const KxupdateRunner kxupdate = Simulated(folder, "/ignored/for/--history");
   const std::string onLine = " --json --history " + history;
 
@@ -103,8 +103,8 @@ TEST(HistoryE2eTest, EachRunOnABoardAddsItsRecord) {
   auto plain = testing::PlainPackage(testing::ReadFileBytes(folder + "/DERadori.kx"));
   plain[300] ^= 1;
   testing::WriteFileBytes(folder + "/DERadori.kx", testing::StorePlain(plain, 5));
-  for (const char* name : {"KXFPGA1v01_02_00.rbf", "KXFPGA2v01_02_00.rbf", "KXFirmv01_02_00.s",
-                           "KXBootv01_01_00.s"}) {
+  for (const char* name :
+       {"KXFPGA1v01_02_00.rbf", "KXFPGA2v01_02_00.rbf", "KXFirmv01_02_00.s", "KXBootv01_01_00.s"}) {
     fs::remove(folder + "/" + name);  // else they would be merged into a sound package again
   }
   const KxupdateRun damaged = kxupdate("--simulate update" + onLine);
@@ -239,10 +239,12 @@ TEST(HistoryE2eTest, UnusableHistoryFileIsRefusedBeforeAnythingHappens) {
   const Case cases[] = {
       {dir.path() + "/link.jsonl", ": a symbolic link (not followed)\n"},
       {dir.path() + "/folder.jsonl", ": not a regular file\n"},
-      {dir.path() + "/no/such/history.jsonl", ": cannot be opened or made (No such file or directory)\n"},
+      {dir.path() + "/no/such/history.jsonl",
+       ": cannot be opened or made (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
-    const KxupdateRun run = Simulated(folder, std::nullopt).Run({"--simulate", "update", "--history", c.path});
+    const KxupdateRun run =
+        Simulated(folder, std::nullopt).Run({"--simulate", "update", "--history", c.path});
     EXPECT_EQ(run.status, 64) << c.path;
     EXPECT_EQ(run.err.rfind("kxupdate: --history " + c.path + c.message, 0), 0u) << run.err;
   }
@@ -271,10 +273,14 @@ TEST(HistoryE2eTest, HistoryCommandSkipsDamagedLinesAndFiltersByBoard) {
             json::parse(R"([["KX58-0001", "completed"], ["KX58-0002", "completed"]])"));
   EXPECT_EQ(Fields(Field(all.Json(), "damaged_lines"), {"line"}), json::parse("[[2], [4], [6]]"));
   EXPECT_EQ(Field(all.Json(), "file"), history);
-  EXPECT_EQ(all.err,
-            "kxupdate: warning: " + history + " line 2 skipped: not JSON: a string without its end at byte 18\n"
-            "kxupdate: warning: " + history + " line 4 skipped: not a JSON object\n"
-            "kxupdate: warning: " + history + " line 6 skipped: not JSON: a string without its end at byte 13\n");
+  EXPECT_EQ(all.err, "kxupdate: warning: " + history +
+                         " line 2 skipped: not JSON: a string without its end at byte 18\n"
+                         "kxupdate: warning: " +
+                         history +
+                         " line 4 skipped: not a JSON object\n"
+                         "kxupdate: warning: " +
+                         history +
+                         " line 6 skipped: not JSON: a string without its end at byte 13\n");
 
   EXPECT_EQ(Records(history, " --board KX58-0002").size(), 1u);
   const KxupdateRun table =
@@ -286,13 +292,16 @@ TEST(HistoryE2eTest, HistoryCommandSkipsDamagedLinesAndFiltersByBoard) {
   EXPECT_NE(table.out.find("V01.01.00 -> 01_02_00"), std::string::npos) << table.out;
   EXPECT_EQ(table.out.find("KX58-0001"), std::string::npos) << table.out;
 
-  const KxupdateRun missing = KxupdateRunner(KXUPDATE_PATH)("history --history " + dir.path() + "/none");
+  const KxupdateRun missing =
+      KxupdateRunner(KXUPDATE_PATH)("history --history " + dir.path() + "/none");
   EXPECT_EQ(missing.status, 0);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "kxupdate: no history yet: " + dir.path() + "/none\n");
   const KxupdateRun folderRun = KxupdateRunner(KXUPDATE_PATH)("history --history " + dir.path());
   EXPECT_EQ(folderRun.status, 1);
-  EXPECT_EQ(folderRun.err.rfind("kxupdate: cannot read the history " + dir.path() + ": not a regular file", 0), 0u)
+  EXPECT_EQ(folderRun.err.rfind(
+                "kxupdate: cannot read the history " + dir.path() + ": not a regular file", 0),
+            0u)
       << folderRun.err;
 }
 

@@ -22,7 +22,8 @@ TEST(StoredPackageDigestTest, IsTheDigestOfTheFileAsStored) {
     const std::vector<std::uint8_t> stored = testing::StoredPackage(parts, seed);
     testing::WriteFileBytes("DERadori.kx", stored);
     int status = -1;
-    const std::string judged = testing::CaptureCommand("sha256sum DERadori.kx", &status).substr(0, 64);
+    const std::string judged =
+        testing::CaptureCommand("sha256sum DERadori.kx", &status).substr(0, 64);
     ASSERT_EQ(status, 0);
 
     UpdateDataSet fromFile;

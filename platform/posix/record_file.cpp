@@ -54,7 +54,9 @@ AppendStatus CheckOpened(const struct stat& info) {
 
 void FlushFolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
@@ -64,7 +66,7 @@ void FlushFolderOf(const std::string& path) {
 // refused before it is opened (opening a device can act on it).
 AppendStatus OpenForAppend(const std::string& path, int& fd, bool& made) {
   made = false;
-  struct stat named{};
+  struct stat named {};
   if (::lstat(path.c_str(), &named) == 0) {
     if (const AppendStatus refused = CheckOpened(named); !refused) return refused;
   }
@@ -88,7 +90,7 @@ AppendStatus OpenForAppend(const std::string& path, int& fd, bool& made) {
     // EEXIST too, and the next open then ELOOP.
     if (errno != EEXIST) return OpenProblem(errno);
   }
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     const int error = errno;
     ::close(fd);
@@ -157,7 +159,7 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
 
   // Under the lock the file's end is where this line goes.
   bool endMissing = false;
-  struct stat now{};
+  struct stat now {};
   if (::fstat(fd.get(), &now) != 0) return Problem(AppendProblem::kCannotOpen, errno);
   if (now.st_size > 0) {
     char last = '\n';
@@ -184,12 +186,13 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
 }
 
 FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
-  struct stat named{};
-  if (::stat(path.c_str(), &named) != 0) return FileStatus::FromErrno(errno, FileProblem::kReadError);
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0)
+    return FileStatus::FromErrno(errno, FileProblem::kReadError);
   if (!S_ISREG(named.st_mode)) return FileStatus::NotRegular(named.st_mode & S_IFMT);
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return FileStatus::FromErrno(errno, FileProblem::kReadError);
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0) return FileStatus::FromErrno(errno, FileProblem::kReadError);
   if (!S_ISREG(opened.st_mode)) return FileStatus::NotRegular(opened.st_mode & S_IFMT);
   if (!Lock(fd.get(), LOCK_SH)) return {FileProblem::kReadError, errno, 0};

@@ -27,7 +27,7 @@ TEST(AppendRecordLineTest, AppendsWholeLinesToAFileItMakesReadableToAll) {
   ::umask(oldMask);
   EXPECT_TRUE(AppendRecordLine("history.jsonl", R"({"n":2})"));
   EXPECT_EQ(ReadFileText("history.jsonl"), "{\"n\":1}\n{\"n\":2}\n");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat("history.jsonl", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
@@ -121,8 +121,8 @@ TEST(AppendRecordLineTest, ConcurrentAppendersLoseNothingAndInterleaveNoBytes) {
           continue;
         }
         std::string seen;
-        if (ReadRecordFile("history.jsonl", seen).problem == FileProblem::kNone &&
-            !seen.empty() && seen.back() != '\n') {
+        if (ReadRecordFile("history.jsonl", seen).problem == FileProblem::kNone && !seen.empty() &&
+            seen.back() != '\n') {
           status = 2;
         }
       }

@@ -62,7 +62,7 @@ std::string MakeStateFolder(const StateFolder& folder) {
     }
     return "cannot make the folder " + step + ": " + std::strerror(errno);
   }
-  struct stat made{};
+  struct stat made {};
   if (::stat(folder.path.c_str(), &made) != 0) {
     return "cannot look at the folder " + folder.path + ": " + std::strerror(errno);
   }

@@ -17,11 +17,15 @@ TEST(StateFolderTest, ChoosesBySystemUserAndEnvironment) {
     bool shared;
   };
   const Case cases[] = {
-      {"the administrator, whatever the environment", {true, "/home/a/.st", "/home/a", ""},
-       "/var/lib/kxupdate", true},
+      {"the administrator, whatever the environment",
+       {true, "/home/a/.st", "/home/a", ""},
+       "/var/lib/kxupdate",
+       true},
       {"XDG_STATE_HOME", {false, "/home/a/.st", "/home/a", ""}, "/home/a/.st/kxupdate", false},
-      {"a relative XDG_STATE_HOME is ignored", {false, "st", "/home/a", ""},
-       "/home/a/.local/state/kxupdate", false},
+      {"a relative XDG_STATE_HOME is ignored",
+       {false, "st", "/home/a", ""},
+       "/home/a/.local/state/kxupdate",
+       false},
       {"no XDG_STATE_HOME", {false, "", "/home/a", ""}, "/home/a/.local/state/kxupdate", false},
       {"nothing to go by", {false, "", "home", ""}, "", false},
   };
@@ -34,7 +38,7 @@ TEST(StateFolderTest, ChoosesBySystemUserAndEnvironment) {
 }
 
 mode_t ModeOf(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
@@ -60,7 +64,8 @@ TEST(StateFolderTest, MakesMissingFoldersWithTheirMode) {
 TEST(StateFolderTest, SaysWhyAFolderCannotBeMade) {
   testing::ScratchDir dir;
   testing::WriteFileText("plain", "");
-  EXPECT_EQ(MakeStateFolder({dir.path() + "/plain", false, {}}), dir.path() + "/plain is not a folder");
+  EXPECT_EQ(MakeStateFolder({dir.path() + "/plain", false, {}}),
+            dir.path() + "/plain is not a folder");
   EXPECT_EQ(MakeStateFolder({dir.path() + "/plain/kxupdate", false, {}}),
             "cannot make the folder " + dir.path() + "/plain/kxupdate: Not a directory");
   EXPECT_EQ(MakeStateFolder({{}, false, "no folder named"}), "no folder named");

@@ -58,7 +58,8 @@ AppendStatus OpenForAppend(const std::string& path, Handle& file) {
   file.Reset(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return Problem(AppendProblem::kCannotOpen, GetLastError());
+  if (file.get() == INVALID_HANDLE_VALUE)
+    return Problem(AppendProblem::kCannotOpen, GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.get(), &info)) {
     return Problem(AppendProblem::kCannotOpen, GetLastError());
