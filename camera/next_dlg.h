@@ -198,6 +198,9 @@ class CNextDlg {
   }
   // Retried packets per component in this run, in component order.
   const std::array<std::int32_t, kComponentCount>& RetryCounts() const { return m_retryCounts; }
+  // The components this run wrote to the end, in the order written: what
+  // changed on the board, also when a later component failed.
+  const std::vector<Component>& WrittenComponents() const { return m_written; }
   // The board that was opened, or whose lock was refused (empty until then).
   const std::string& BoardId() const { return m_boardId; }
   // The boards of the model that OpenCamera found, in the driver's order.
@@ -252,6 +255,7 @@ class CNextDlg {
   bool m_bSettingsWarningLogged = false;
   platform::LockAttempt m_boardLockAttempt;
   std::map<std::int32_t, std::string> m_firstVersions;
+  std::vector<Component> m_written;
 
   DriverEventQueue m_events;
   DriverEvent m_currentEvent;

@@ -135,6 +135,7 @@ void CNextDlg::OnStart() {
       m_window.Repaint();
     }
     WriteRetryCount(retries, key);
+    m_written.push_back(step.component);
     AppendStatus(501);
     if (AppendSettingsWarning()) m_window.SetLogText(m_strLog);
   }

@@ -250,6 +250,9 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
       out.Key(traits.label).Number(std::int64_t{dialog.RetryCounts()[static_cast<std::size_t>(traits.component)]});
     }
     out.EndObject();
+    out.Key("written").BeginArray();
+    for (Component component : dialog.WrittenComponents()) out.String(TraitsOf(component).label);
+    out.EndArray();
     out.Key("settings_written").Bool(!dialog.SettingsWriteFailed());
     out.Key("settings_error").String(dialog.SettingsWriteFailureReason());
     if (!plans.empty()) {

@@ -62,6 +62,17 @@ class RecordReader {
     return true;
   }
 
+  bool OptionalTexts(const char* key, std::vector<std::string>& out) {
+    const JsonValue* value = object_.Find(key);
+    if (value == nullptr || value->IsNull()) return true;
+    if (!value->IsArray()) return Fail(std::string("\"") + key + "\" is not an array");
+    for (const JsonValue& item : value->Items()) {
+      if (!item.IsString()) return Fail(std::string("\"") + key + "\" holds something not text");
+      out.push_back(item.AsString());
+    }
+    return true;
+  }
+
   bool OptionalWholeNumber(const char* key, std::int32_t& out) {
     const JsonValue* value = object_.Find(key);
     return value == nullptr || WholeNumber(key, *value, out);
@@ -132,6 +143,9 @@ JsonValue RecordJson(const RunRecord& record) {
                 JsonValue::Number(record.retries[static_cast<std::size_t>(traits.component)]));
   }
   object.Set("retries", std::move(retries));
+  JsonValue written = JsonValue::Array();
+  for (const std::string& label : record.written) written.Append(JsonValue::String(label));
+  object.Set("written", std::move(written));
   return object;
 }
 
@@ -169,7 +183,8 @@ RecordRead ReadRecordLine(std::string_view line) {
       reader.Components(
           "retries", [&](const std::string& key, const JsonValue* value, std::size_t c) {
             return value == nullptr || reader.WholeNumber(key, *value, record.retries[c]);
-          });
+          }) &&
+      reader.OptionalTexts("written", record.written);
   if (!ok) {
     read.problem = reader.problem();
     return read;

@@ -5,10 +5,12 @@
 //    "front_end":"kxupdate","outcome":"failed","error_code":"06",
 //    "driver_error":152,"driver_error_name":"CAM_ERROR_...",
 //    "package_sha256":"9f86d0...","package_versions":{"FPGA1":"01_02_00",...},
-//    "installed_before":{"FPGA1":"V01.01.00",...},"retries":{"FPGA1":0,...}}
+//    "installed_before":{"FPGA1":"V01.01.00",...},"retries":{"FPGA1":0,...},
+//    "written":["FPGA1"]}
 //
 // error_code is the message's two digits or null; a version or digest that
-// is not known is null. Component keys are the components' labels.
+// is not known is null. Component keys are the components' labels; written
+// lists the components written to the end, in order.
 #pragma once
 
 #include <optional>

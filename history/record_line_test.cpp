@@ -21,6 +21,7 @@ RunRecord FullRecord() {
   record.packageVersions = {"01_02_00", "01_02_00", "01_02_00", std::nullopt};
   record.installedBefore = {"V01.01.00", "V01.01.00", "V01.01.00", "V01.00.00"};
   record.retries = {0, 2, 0, 0};
+  record.written = {"FPGA1"};
   return record;
 }
 
@@ -37,6 +38,7 @@ void ExpectSame(const RunRecord& a, const RunRecord& b) {
   EXPECT_EQ(a.packageVersions, b.packageVersions);
   EXPECT_EQ(a.installedBefore, b.installedBefore);
   EXPECT_EQ(a.retries, b.retries);
+  EXPECT_EQ(a.written, b.written);
 }
 
 TEST(RecordLineTest, ReadsBackWhatItWrites) {
@@ -63,12 +65,13 @@ TEST(RecordLineTest, PythonReadsTheFields) {
       "r = json.load(open('record.json', encoding='utf-8'))\n"
       "assert list(r) == ['time', 'host', 'board', 'front_end', 'outcome', 'error_code',\n"
       "                   'driver_error', 'driver_error_name', 'package_sha256',\n"
-      "                   'package_versions', 'installed_before', 'retries'], list(r)\n"
+      "                   'package_versions', 'installed_before', 'retries', 'written'], list(r)\n"
       "assert r['error_code'] == '06' and r['driver_error'] == 144, r\n"
       "assert r['package_versions'] == {'FPGA1': '01_02_00', 'FPGA2': '01_02_00',\n"
       "    'Firm(Appl)': '01_02_00', 'Firm(Boot)': None}, r\n"
       "assert r['installed_before']['Firm(Boot)'] == 'V01.00.00', r\n"
-      "assert r['retries'] == {'FPGA1': 0, 'FPGA2': 2, 'Firm(Appl)': 0, 'Firm(Boot)': 0}, r\n");
+      "assert r['retries'] == {'FPGA1': 0, 'FPGA2': 2, 'Firm(Appl)': 0, 'Firm(Boot)': 0}, r\n"
+      "assert r['written'] == ['FPGA1'], r\n");
   int status = -1;
   const std::string output = testing::CaptureCommand("python3 judge.py 2>&1", &status);
   EXPECT_EQ(status, 0) << output;
@@ -102,6 +105,9 @@ TEST(RecordLineTest, NamesWhyALineIsNoRecord) {
       {R"({"time":"T")" + tail + R"(,"retries":[]})", "\"retries\" is not an object"},
       {R"({"time":"T")" + tail + R"(,"retries":{"FPGA2":"1"}})",
        "\"retries.FPGA2\" is not a whole number"},
+      {R"({"time":"T")" + tail + R"(,"written":"FPGA1"})", "\"written\" is not an array"},
+      {R"({"time":"T")" + tail + R"(,"written":["FPGA1",2]})",
+       "\"written\" holds something not text"},
       {R"({"time":"T")" + tail + R"j(,"installed_before":{"Firm(Boot)":3}})j",
        "\"installed_before.Firm(Boot)\" is neither text nor null"},
   };

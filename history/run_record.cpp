@@ -55,6 +55,9 @@ RunRecord RecordOfRun(const CNextDlg& dialog, const std::string& frontEnd, const
     record.installedBefore[c] = dialog.FirstVersionRead(step.versionKind);
     record.retries[c] = dialog.RetryCounts()[c];
   }
+  for (Component component : dialog.WrittenComponents()) {
+    record.written.push_back(TraitsOf(component).label);
+  }
   return record;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "camera/next_dlg.h"
 #include "updatedata/component.h"
@@ -31,6 +32,7 @@ struct RunRecord {
   ComponentTexts packageVersions;  // per component, in component order; none: not in the package
   ComponentTexts installedBefore;  // the versions the run compared with; none: never asked for
   std::array<std::int32_t, kComponentCount> retries{};  // retried packets per component
+  std::vector<std::string> written;  // labels of the components written to the end, in order
 };
 
 // How a run ended, in a word: "completed" (every component written),

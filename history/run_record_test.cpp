@@ -156,6 +156,7 @@ TEST_F(RunRecordTest, RecordsWhatTheRunFoundAndHowItEnded) {
   const ComponentTexts before = {"V01.01.00", "V01.01.00", "V01.01.00", "V01.00.00"};
   EXPECT_EQ(record.installedBefore, before);
   EXPECT_EQ(record.retries, (std::array<std::int32_t, 4>{0, 2, 0, 0}));
+  EXPECT_EQ(record.written, std::vector<std::string>{"FPGA1"});
 }
 
 // A run that stopped before any package was loaded knows no package and no
@@ -177,6 +178,8 @@ TEST_F(RunRecordTest, LeavesOutWhatTheRunNeverSaw) {
   EXPECT_EQ(done.outcome, "completed");
   EXPECT_EQ(done.errorCode, 0);
   EXPECT_EQ(done.driverErrorName, "kCAM_NO_ERROR");
+  EXPECT_EQ(done.written, (std::vector<std::string>{"FPGA1", "FPGA2", "Firm(Appl)"}));
+  EXPECT_TRUE(none.written.empty());
 }
 
 }  // namespace
