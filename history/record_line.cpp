@@ -180,10 +180,11 @@ RecordRead ReadRecordLine(std::string_view line) {
                         [&](const std::string& key, const JsonValue* value, std::size_t c) {
                           return reader.StringOrNull(key, value, record.installedBefore[c]);
                         }) &&
-      reader.Components(
-          "retries", [&](const std::string& key, const JsonValue* value, std::size_t c) {
-            return value == nullptr || reader.WholeNumber(key, *value, record.retries[c]);
-          }) &&
+      reader.Components("retries",
+                        [&](const std::string& key, const JsonValue* value, std::size_t c) {
+                          return value == nullptr ||
+                                 reader.WholeNumber(key, *value, record.retries[c]);
+                        }) &&
       reader.OptionalTexts("written", record.written);
   if (!ok) {
     read.problem = reader.problem();

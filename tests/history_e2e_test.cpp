@@ -119,8 +119,8 @@ TEST(HistoryE2eTest, EachRunOnABoardAddsItsRecord) {
                             ["KX58-0001", "kxupdate", "not-needed", null, "kCAM_NO_ERROR"],
                             ["KX58-0001", "kxupdate", "failed", "04", "kCAM_NO_ERROR"]])"));
   EXPECT_EQ(Fields(Field(records[0], "retries"), kLabels), json::parse("[0, 2, 0, 0]"));
-  EXPECT_EQ(Fields(records, {"written"}), json::array({json::array({all}), json::parse("[[]]"),
-                                                       json::parse("[[]]")}));
+  EXPECT_EQ(Fields(records, {"written"}),
+            json::array({json::array({all}), json::parse("[[]]"), json::parse("[[]]")}));
   EXPECT_EQ(Fields(Field(records[0], "package_versions"), kLabels),
             json::parse(R"(["01_02_00", "01_02_00", "01_02_00", "01_01_00"])"));
   EXPECT_EQ(Fields(Field(records[0], "installed_before"), kLabels),
