@@ -15,6 +15,7 @@
 #include "app/wizard_scratch.h"
 #include "camera/next_dlg.h"
 #include "camera/unavailable_driver.h"
+#include "history/history_file.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
@@ -117,6 +118,48 @@ class CUpdateAppTest : public QObject {
         QString::fromStdString(kx::CNextDlg::DriverErrorLabel(kx::kDriverLibraryUnavailable));
     QVERIFY2(log.endsWith("(" + label + ")"), qPrintable(log));
     QVERIFY(!scratch.BoardFileExists());
+  }
+
+  // The wizard records each run on the board, under its own name, in the
+  // history KXUPDATE_HISTORY names: a completed update, then one that is
+  // not needed.
+  void runsAreAddedToTheHistory() {
+    WizardScratch scratch(kx::app::testing::BoardFile());
+    const std::string history = scratch.path() + "/history.jsonl";
+    const std::string saved =
+        std::getenv("KXUPDATE_HISTORY") ? std::getenv("KXUPDATE_HISTORY") : "";
+    ::setenv("KXUPDATE_HISTORY", history.c_str(), 1);
+    ModalScript update;
+    update
+        .Then(
+            "ready update dialog",
+            [](QWidget* w) {
+              auto* window = qobject_cast<CNextDlgWindow*>(w);
+              return window && window->logic().State() == kx::DialogState::kReady;
+            },
+            ClickButton("startButton"))
+        .Answer(QString::fromStdString(kx::LoadString(107, kx::Language::kEnglish)),
+                QMessageBox::Ok);
+    update.Start();
+    CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
+    QVERIFY2(update.Finished(), qPrintable(update.Problem()));
+    ModalScript again;
+    again.Answer(QString::fromStdString(kx::LoadString(410, kx::Language::kEnglish)),
+                 QMessageBox::Ok);
+    again.Start();
+    CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
+    ::setenv("KXUPDATE_HISTORY", saved.c_str(), 1);
+    QVERIFY2(again.Finished(), qPrintable(again.Problem()));
+
+    const kx::HistoryContents contents = kx::ReadHistory(history);
+    QVERIFY(contents.file);
+    QVERIFY(contents.damaged.empty());
+    QCOMPARE(contents.records.size(), size_t{2});
+    QCOMPARE(contents.records[0].frontEnd, std::string("DERadori"));
+    QCOMPARE(contents.records[0].board, std::string("KX58-0001"));
+    QCOMPARE(contents.records[0].outcome, std::string("completed"));
+    QCOMPARE(contents.records[1].outcome, std::string("not-needed"));
+    QVERIFY(contents.records[0].packageSha256.has_value());
   }
 };
 

@@ -1,5 +1,7 @@
 #include "camera/next_dlg.h"
 
+#include <algorithm>
+
 #include "errors/driver_error_table.h"
 
 namespace kx {
@@ -16,6 +18,18 @@ CNextDlg::~CNextDlg() {
   // The driver calls back no more once the camera is deleted; only then may
   // the event and the queue go.
   if (m_hCamera != 0) m_driver.CAM_DeleteCameraEx(m_hCamera, 1);
+}
+
+void CNextDlg::ReadVersion(std::int32_t kind, char* buffer) {
+  m_driver.CAM_GetVersionEx(m_hCamera, 1, kind, buffer);
+  m_firstVersions.try_emplace(kind, buffer,
+                              std::find(buffer, buffer + CAM_VERSION_BUFFER_SIZE, '\0'));
+}
+
+std::optional<std::string> CNextDlg::FirstVersionRead(std::int32_t kind) const {
+  const auto found = m_firstVersions.find(kind);
+  if (found == m_firstVersions.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string CNextDlg::DriverErrorLabel(std::int32_t code) {

@@ -172,7 +172,7 @@ bool CNextDlg::OnInitDialog() {
 
   char installed[CAM_VERSION_BUFFER_SIZE] = {};
   for (std::int32_t kind : {CAM_VERSION_FPGA, CAM_VERSION_FPGA, CAM_VERSION_FIRM_APPL}) {
-    m_driver.CAM_GetVersionEx(m_hCamera, 1, kind, installed);
+    ReadVersion(kind, installed);
   }
   installed[CAM_VERSION_BUFFER_SIZE - 1] = '\0';
   std::int32_t code = 0;
@@ -181,7 +181,7 @@ bool CNextDlg::OnInitDialog() {
 
   if (CompareWithInstalled(m_updateData.GetFirmApplVersion(), installed) == 1 || m_bFwAreaError) {
     char boot[CAM_VERSION_BUFFER_SIZE] = {};
-    m_driver.CAM_GetVersionEx(m_hCamera, 1, CAM_VERSION_FIRM_BOOT, boot);
+    ReadVersion(CAM_VERSION_FIRM_BOOT, boot);
     m_window.SetStatusText(Text(204));
     m_window.EnableStart(true);
     m_window.Repaint();

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
     status = RunVersionsCommand(rest, global);
   } else if (command == "errors") {
     status = RunErrorsCommand(rest, global);
+  } else if (command == "history") {
+    status = RunHistoryCommand(rest, global);
   } else {
     PrintError("unknown command '" + command + "'");
     std::cerr << ToolUsage();
