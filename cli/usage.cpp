@@ -33,7 +33,7 @@ constexpr std::array<Usage, 11> kUsages{{
      "  --history FILE           record the run in FILE (else $KXUPDATE_HISTORY, else\n"
      "                           /var/lib/kxupdate/history.jsonl for root and\n"
      "                           $XDG_STATE_HOME/kxupdate/history.jsonl for other users);\n"
-     "                           --check runs and runs that open no board are not recorded\n"},
+     "                           runs with --check and runs that open no board are not recorded\n"},
     {"history", "usage: kxupdate history [--board ID] [--json] [--history FILE]\n",
      "Shows the update runs recorded on this machine, one line per run, oldest first.\n"
      "  --board ID       only the runs of this board\n"

@@ -50,10 +50,10 @@ expect() {
 lines() { printf '%s\n' "$@"; }
 
 # The commands and each command's options, as the tool's help lists them.
-expect "commands" "$(lines boards errors help package srec update versions)" ""
+expect "commands" "$(lines boards errors help history package srec update versions)" ""
 expect "a command's prefix" "package" pa
 expect "package's subcommands" "$(lines build extract inspect verify)" package ""
-expect "help's topics" "$(lines boards errors package srec update versions)" help ""
+expect "help's topics" "$(lines boards errors history package srec update versions)" help ""
 expect "help package's topics" "$(lines build extract inspect verify)" help package ""
 
 options_in_help() {  # the options that begin the indented lines of 'help COMMAND'
