@@ -65,6 +65,9 @@ class TerminalWindow : public UpdateDialogWindow {
 
  private:
   void Write(const std::string& text);  // log text, CR LF as line breaks
+  // Every byte for the screen goes through here: UTF-8 text reaches a
+  // console as characters (platform::WriteText), flushed at once.
+  void Put(const std::string& text);
   void ClearBar();
   void BreakLine();  // makes room below an unfinished log line
   void LogLine(const std::string& line);
