@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "app/update_app.h"
-#include "app/wizard_scratch.h"
 #include "camera/next_dlg.h"
 #include "camera/unavailable_driver.h"
 #include "history/history_file.h"
+#include "platform/environment.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
@@ -99,8 +100,8 @@ class CUpdateAppTest : public QObject {
   // box, the log names the library's start failure, Cancel ends it.
   void missingDriverLibraryGivesError01() {
     WizardScratch scratch;
-    const std::string saved = std::getenv("KXUPDATE_DRIVER") ? std::getenv("KXUPDATE_DRIVER") : "";
-    ::setenv("KXUPDATE_DRIVER", (scratch.path() + "/no-such-driver.so").c_str(), 1);
+    const std::string saved = kx::platform::EnvironmentVariable("KXUPDATE_DRIVER").value_or("");
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", scratch.path() + "/no-such-driver.so");
     QString log;
     ModalScript script;
     script
@@ -112,7 +113,7 @@ class CUpdateAppTest : public QObject {
         });
     script.Start();
     CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
-    ::setenv("KXUPDATE_DRIVER", saved.c_str(), 1);
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", saved);
     QVERIFY2(script.Finished(), qPrintable(script.Problem()));
     const QString label =
         QString::fromStdString(kx::CNextDlg::DriverErrorLabel(kx::kDriverLibraryUnavailable));
@@ -126,9 +127,8 @@ class CUpdateAppTest : public QObject {
   void runsAreAddedToTheHistory() {
     WizardScratch scratch(kx::app::testing::BoardFile());
     const std::string history = scratch.path() + "/history.jsonl";
-    const std::string saved =
-        std::getenv("KXUPDATE_HISTORY") ? std::getenv("KXUPDATE_HISTORY") : "";
-    ::setenv("KXUPDATE_HISTORY", history.c_str(), 1);
+    const std::optional<std::string> saved = kx::platform::EnvironmentVariable("KXUPDATE_HISTORY");
+    kx::platform::SetEnvironmentVariable("KXUPDATE_HISTORY", history);
     ModalScript update;
     update
         .Then(
@@ -148,7 +148,7 @@ class CUpdateAppTest : public QObject {
                  QMessageBox::Ok);
     again.Start();
     CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
-    ::setenv("KXUPDATE_HISTORY", saved.c_str(), 1);
+    kx::platform::SetEnvironmentVariable("KXUPDATE_HISTORY", saved);
     QVERIFY2(again.Finished(), qPrintable(again.Problem()));
 
     const kx::HistoryContents contents = kx::ReadHistory(history);

@@ -1,17 +1,15 @@
 #include "cli/terminal_window.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <charconv>
-#include <ctime>
+#include <cstdio>
 
 #include "camera/run_steps.h"
 #include "camera/text_fields.h"
-#include "cli/interrupt_watch.h"
 #include "cli/log_file.h"
 #include "cli/terminal_input.h"
 #include "cli/terminal_text.h"
+#include "platform/local_date.h"
 
 namespace kx::cli {
 namespace {
@@ -21,13 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kInterruptSlice{100};
 
 std::string Timestamp() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  std::tm parts{};
-  localtime_r(&now.tv_sec, &parts);
-  char text[64];
-  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  std::snprintf(text + n, sizeof text - n, ".%03ld", static_cast<long>(now.tv_usec / 1000));
+  const platform::LocalTime now = platform::NowLocal();
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.date.year,
+                now.date.month, now.date.day, now.hour, now.minute, now.second, now.millisecond);
   return text;
 }
 
@@ -70,7 +65,7 @@ TerminalWindow::TerminalWindow(TerminalAnswers answers, Language language, std::
 void TerminalWindow::ClearBar() {
   if (!barVisible_) return;
   // The bar's line becomes the open line again, shown whole.
-  std::fprintf(out_, "\r\033[K%s", openLine_.c_str());
+  Put("\r\033[K" + openLine_);
   barVisible_ = false;
   lineBroken_ = false;
 }
@@ -93,38 +88,40 @@ void TerminalWindow::LogLine(const std::string& line) {
 void TerminalWindow::Write(const std::string& text) {
   // On a terminal the open line is printed as it grows; elsewhere only
   // whole lines are, so that progress lines never split a log line.
+  std::string shown;
   for (char c : WithLf(text)) {
     if (drawBar_ && lineBroken_) {
       // Other output cut the line: show it again from its start.
-      std::fputs(openLine_.c_str(), out_);
+      shown += openLine_;
       lineBroken_ = false;
     }
     if (c == '\n') {
-      if (!drawBar_) std::fputs(openLine_.c_str(), out_);
-      std::fputc('\n', out_);
+      if (!drawBar_) shown += openLine_;
+      shown += '\n';
       LogLine(openLine_);
       openLine_.clear();
       brokenAt_ = 0;
     } else {
       openLine_ += c;
-      if (drawBar_) std::fputc(c, out_);
+      if (drawBar_) shown += c;
     }
   }
-  std::fflush(out_);
+  Put(shown);
 }
+
+void TerminalWindow::Put(const std::string& text) { platform::WriteText(out_, text); }
 
 void TerminalWindow::BreakLine() {
   ClearBar();
   if (drawBar_) {
     if (!openLine_.empty() && !lineBroken_) {
-      std::fputc('\n', out_);
+      Put("\n");
       lineBroken_ = true;
     }
   } else if (openLine_.size() > brokenAt_) {
-    std::fprintf(out_, "%s\n", openLine_.c_str());
+    Put(openLine_ + "\n");
     brokenAt_ = openLine_.size();
   }
-  std::fflush(out_);
 }
 
 void TerminalWindow::SetLogText(const std::string& text) {
@@ -144,8 +141,7 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
   const std::string progress = logWithProgress.substr(shown_.size());
   if (!drawBar_) {
     BreakLine();
-    std::fprintf(out_, "%s\n", progress.c_str());
-    std::fflush(out_);
+    Put(progress + "\n");
     return;
   }
   constexpr int kWidth = 30;
@@ -156,8 +152,7 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
   // line below other output (a question and its answer, a status line):
   // either way the line is drawn anew from its start, and once drawn the
   // open line is whole on it again, so nothing that follows repeats it.
-  std::fprintf(out_, "\r\033[K%s %s%s", openLine_.c_str(), bar.c_str(), progress.c_str());
-  std::fflush(out_);
+  Put("\r\033[K" + openLine_ + " " + bar + progress);
   barVisible_ = true;
   lineBroken_ = false;
 }
@@ -165,8 +160,7 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
 void TerminalWindow::SetStatusText(const std::string& text) {
   if (text.empty()) return;
   BreakLine();
-  std::fprintf(out_, "[%s]\n", text.c_str());
-  std::fflush(out_);
+  Put("[" + text + "]\n");
 }
 
 MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon icon,
@@ -176,38 +170,33 @@ MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon i
   // The text as the string table gives it; only what was filled into it (a
   // board id, a file name) can hold control characters, and those are shown
   // escaped.
-  std::fprintf(out_, "\n%s\n%s\n", heading.c_str(), ForTerminalLines(text).c_str());
+  Put("\n" + heading + "\n" + ForTerminalLines(text) + "\n");
   LogLine(heading + " " + text);
-  if (buttons == MessageButtons::kOk) {
-    std::fflush(out_);
-    return MessageAnswer::kOk;
-  }
+  if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
   if (answers_.downgrade) {
-    std::fprintf(out_, "[y/N] %s (answered by %s)\n", *answers_.downgrade ? "y" : "n",
-                 *answers_.downgrade ? "--yes" : "--no");
+    Put(*answers_.downgrade ? "[y/N] y (answered by --yes)\n" : "[y/N] n (answered by --no)\n");
     return *answers_.downgrade ? MessageAnswer::kYes : MessageAnswer::kNo;
   }
   if (!answers_.interactive) {
     // Nobody to ask: an older version is never written unattended.
-    std::fprintf(out_, "[y/N] n (no terminal to ask and neither --yes nor --no)\n");
+    Put("[y/N] n (no terminal to ask and neither --yes nor --no)\n");
     return MessageAnswer::kNo;
   }
-  std::fprintf(out_, "[y/N] ");
-  std::fflush(out_);
+  Put("[y/N] ");
   std::string reply;
-  const int interruptFd = interrupts_ != nullptr ? interrupts_->fd() : -1;
-  switch (ReadAnswerLine(answers_.input, interruptFd, reply)) {
+  const platform::NativeHandle interrupts =
+      interrupts_ != nullptr ? interrupts_->waitable() : platform::kNoHandle;
+  switch (ReadAnswerLine(answers_.input, interrupts, reply)) {
     case LineRead::kLine:
       break;
     case LineRead::kInterrupted:
       // An interrupt at the question is the answer No, at once: nothing
       // is being written yet.
       interrupts_->TakeInterrupts();
-      std::fprintf(out_, "\nn (interrupted)\n");
-      std::fflush(out_);
+      Put("\nn (interrupted)\n");
       return MessageAnswer::kNo;
     case LineRead::kEnd:
-      std::fputc('\n', out_);  // the cursor stood after the prompt
+      Put("\n");  // the cursor stood after the prompt
       reply.clear();
       break;
   }
@@ -219,17 +208,17 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
   // can choose (NextDlgOptions::canChooseBoard) and refuses by itself, as it
   // takes a board named with --board without asking.
   BreakLine();
-  std::fprintf(out_, "\n%s\n", Text(601).c_str());
+  std::string list = "\n" + Text(601) + "\n";
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    std::fprintf(out_, "  %zu) %s\n", i + 1, ForTerminal(ids[i]).c_str());
+    list += "  " + std::to_string(i + 1) + ") " + ForTerminal(ids[i]) + "\n";
   }
+  Put(list);
   const std::string count = std::to_string(ids.size());
   for (int attempt = 1;; ++attempt) {
-    std::fputs(FillTextFields(Text(445), {{"count", count}}).c_str(), out_);
-    std::fflush(out_);
+    Put(FillTextFields(Text(445), {{"count", count}}));
     std::string reply;
-    if (ReadAnswerLine(answers_.input, -1, reply) != LineRead::kLine) {
-      std::fputc('\n', out_);
+    if (ReadAnswerLine(answers_.input, platform::kNoHandle, reply) != LineRead::kLine) {
+      Put("\n");
       choiceProblem_ = "the board choice was cancelled";
       return std::nullopt;
     }
@@ -247,7 +236,7 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
     }
     const std::string why =
         FillTextFields(Text(digits ? 446 : 447), {{"answer", answer}, {"count", count}});
-    std::fprintf(out_, "%s\n", ForTerminal(why).c_str());
+    Put(ForTerminal(why) + "\n");
     if (attempt == kBoardChoiceTries) {
       choiceProblem_ = "no board was chosen: " + std::to_string(kBoardChoiceTries) +
                        " answers named none of the " + count + " boards";
@@ -258,7 +247,7 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
 
 WaitOutcome TerminalWindow::WaitForSignal(platform::AutoResetEvent& event,
                                           std::optional<std::chrono::milliseconds> timeout) {
-  if (interrupts_ == nullptr || interrupts_->fd() < 0) {
+  if (interrupts_ == nullptr || !interrupts_->watching()) {
     if (timeout) return event.WaitFor(*timeout) ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
     event.Wait();
     return WaitOutcome::kSignalled;
@@ -299,8 +288,7 @@ void TerminalWindow::NoticeInterrupts() {
   interruptNoticed_ = true;
   const std::string notice = FillTextFields(Text(444), {{"label", WrittenLabel()}});
   BreakLine();
-  std::fprintf(notices_, "%s\n", ForTerminal(notice).c_str());
-  std::fflush(notices_);
+  platform::WriteText(notices_, ForTerminal(notice) + "\n");
   LogLine(notice);
 }
 
@@ -308,8 +296,7 @@ void TerminalWindow::Finish() {
   ClearBar();
   if (!openLine_.empty()) {
     if (drawBar_ ? !lineBroken_ : openLine_.size() > brokenAt_) {
-      if (!drawBar_) std::fputs(openLine_.c_str(), out_);
-      std::fputc('\n', out_);
+      Put(drawBar_ ? std::string("\n") : openLine_ + "\n");
     }
     LogLine(openLine_);
     openLine_.clear();

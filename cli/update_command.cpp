@@ -1,5 +1,4 @@
 // kxupdate update: the wizard's update flow in a terminal.
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -13,7 +12,6 @@
 #include "camera/next_dlg.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/interrupt_watch.h"
 #include "cli/json_writer.h"
 #include "cli/log_file.h"
 #include "cli/log_lines.h"
@@ -21,6 +19,8 @@
 #include "cli/terminal_window.h"
 #include "history/record_run.h"
 #include "platform/record_file.h"
+#include "platform/console.h"
+#include "platform/interrupt_watch.h"
 
 namespace kx::cli {
 namespace {
@@ -161,7 +161,8 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
   TerminalAnswers answers;
   if (args.Has("yes")) answers.downgrade = true;
   if (args.Has("no")) answers.downgrade = false;
-  answers.interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  answers.interactive = platform::IsTerminal(platform::StandardStream::kInput) &&
+                        platform::IsTerminal(platform::StandardStream::kOutput);
   options.boardId = args.Value("board");
   options.canChooseBoard = answers.interactive;
   answers.logFile = logFile.get();
@@ -169,7 +170,7 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
   // With --json the log goes to standard error, so that standard output
   // holds the one final object.
   TerminalWindow window(answers, options.language, json ? stderr : stdout,
-                        !json && isatty(STDOUT_FILENO));
+                        !json && platform::IsTerminal(platform::StandardStream::kOutput));
 
   CNextDlg dialog(*driver, window, options);
   dialog.OnInitDialog();
@@ -181,7 +182,7 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
     } else {
       // While the components are written nothing the user does stops the
       // run: an interrupted write can leave a board that does not start.
-      InterruptWatch interrupts;
+      platform::InterruptWatch interrupts;
       window.WatchInterrupts(&interrupts);
       dialog.OnStart();
       window.WatchInterrupts(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "history/record_line.h"
+#include "platform/environment.h"
 #include "platform/record_file.h"
 
 namespace kx {
@@ -19,9 +20,8 @@ HistoryPlace ChooseHistoryPlace(const std::optional<std::string>& option,
 }
 
 HistoryPlace CurrentHistoryPlace(const std::optional<std::string>& option) {
-  const char* environment = std::getenv(kHistoryEnvironment);
   return ChooseHistoryPlace(
-      option, environment ? std::optional<std::string>(environment) : std::nullopt,
+      option, platform::EnvironmentVariable(kHistoryEnvironment),
       platform::ChooseStateFolder(platform::CurrentStateFolderFacts(), kStateFolderName));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/record_file.h"
+#include "platform/posix/file_type.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -188,21 +189,21 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
 FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0)
-    return FileStatus::FromErrno(errno, FileProblem::kReadError);
-  if (!S_ISREG(named.st_mode)) return FileStatus::NotRegular(named.st_mode & S_IFMT);
+    return FileStatus::FromSystemError(errno, FileProblem::kReadError);
+  if (!S_ISREG(named.st_mode)) return FileStatus::NotRegular(FileTypeOfMode(named.st_mode));
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return FileStatus::FromErrno(errno, FileProblem::kReadError);
+  if (fd.get() < 0) return FileStatus::FromSystemError(errno, FileProblem::kReadError);
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return FileStatus::FromErrno(errno, FileProblem::kReadError);
-  if (!S_ISREG(opened.st_mode)) return FileStatus::NotRegular(opened.st_mode & S_IFMT);
-  if (!Lock(fd.get(), LOCK_SH)) return {FileProblem::kReadError, errno, 0};
+  if (::fstat(fd.get(), &opened) != 0) return FileStatus::FromSystemError(errno, FileProblem::kReadError);
+  if (!S_ISREG(opened.st_mode)) return FileStatus::NotRegular(FileTypeOfMode(opened.st_mode));
+  if (!Lock(fd.get(), LOCK_SH)) return FileStatus::FromSystemError(errno, FileProblem::kReadError);
 
   std::string text;
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {FileProblem::kReadError, errno, 0};
+    if (n < 0) return FileStatus::FromSystemError(errno, FileProblem::kReadError);
     if (n == 0) break;
     text.append(chunk, static_cast<std::size_t>(n));
   }

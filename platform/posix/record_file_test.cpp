@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/child_process.h"
+#include "platform/testing/posix/child_process.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::platform {
