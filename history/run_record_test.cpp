@@ -56,7 +56,7 @@ class RunRecordTest : public ::testing::Test {
 
   // Runs the dialog: initialisation, then Start when it is ready and `start`.
   std::unique_ptr<CNextDlg> Run(bool start = true) {
-    auto dialog = std::make_unique<CNextDlg>(driver, window, options);
+    auto dialog = std::make_unique<CNextDlg>(driver, *window, options);
     dialog->OnInitDialog();
     if (start && !options.changeNoFiles && dialog->State() == DialogState::kReady) {
       dialog->OnStart();
@@ -66,7 +66,7 @@ class RunRecordTest : public ::testing::Test {
 
   testing::ScratchDir dir;
   testing::FakeDriver driver;
-  testing::RecordingWindow window;
+  std::unique_ptr<testing::RecordingWindow> window = std::make_unique<testing::RecordingWindow>();
   NextDlgOptions options;
   std::vector<std::uint8_t> package;
 };
@@ -107,7 +107,7 @@ TEST_F(RunRecordTest, KeepsTheRunsThatReachedALockedBoard) {
   };
   for (const Case& c : cases) {
     driver = {};
-    window = {};
+    window = std::make_unique<testing::RecordingWindow>();
     options = {};
     SetUp();
     c.arrange(*this);
