@@ -4,13 +4,18 @@
  * or our simulated board) exports exactly these symbols.
  *
  * ABI rules
- *  - Plain C, C calling convention, no C++ types, no exceptions across it.
+ *  - Plain C, no C++ types, no exceptions across it. Every CAM_ function and
+ *    the callback use CAM_CALL: the one convention of the platform, except
+ *    on 32-bit Windows, where the vendor's driver is taken to be __stdcall
+ *    (the build option KX_CAM_CALLING_CONVENTION=cdecl defines KX_CAM_CDECL
+ *    for a driver built the other way).
  *  - Integers are fixed-width: every argument but pointers is 32 bits, as
  *    on the original platform. Pointers (board-id slots, version buffers,
  *    the image descriptor's data, the callback's context) are pointer-wide.
  *  - CamComponentImage keeps the original record's order: tag, kind, size
- *    (4 bytes each), then data, which is pointer-wide here (so the record is
- *    24 bytes on a 64-bit platform, with 4 bytes of padding before data).
+ *    (4 bytes each), then data, which is pointer-wide: 16 bytes on a 32-bit
+ *    platform, 24 on a 64-bit one (4 bytes of padding before data). Checked
+ *    below for every target.
  *  - Buffers belong to the caller. The driver writes at most the sizes
  *    given: slotSize bytes per board-id slot, 256 bytes of version text.
  *  - The image the descriptor points at stays valid and unchanged from
@@ -24,7 +29,24 @@
 #ifndef KX_CAMERA_CAM_DRIVER_H_
 #define KX_CAMERA_CAM_DRIVER_H_
 
+#include <stddef.h>
 #include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#if defined(KX_CAM_CDECL)
+#define CAM_CALL __cdecl
+#else
+#define CAM_CALL __stdcall
+#endif
+#else
+#define CAM_CALL
+#endif
+
+#ifdef __cplusplus
+#define CAM_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define CAM_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,6 +63,13 @@ typedef struct CamComponentImage {
   const uint8_t* data; /* the image's first byte */
 } CamComponentImage;
 
+CAM_STATIC_ASSERT(offsetof(CamComponentImage, kind) == 4, "kind follows the 4-byte tag");
+CAM_STATIC_ASSERT(offsetof(CamComponentImage, size) == 8, "size follows kind");
+CAM_STATIC_ASSERT(offsetof(CamComponentImage, data) == (sizeof(void*) == 4 ? 12 : 16),
+                  "data follows size, aligned for a pointer");
+CAM_STATIC_ASSERT(sizeof(CamComponentImage) == (sizeof(void*) == 4 ? 16 : 24),
+                  "the record is 16 bytes with 4-byte pointers, 24 with 8-byte ones");
+
 /* Event types the updater acts on. */
 enum {
   CAM_EVENT_UPDATE_ACCEPTED = 14, /* the component was taken */
@@ -56,23 +85,23 @@ enum { CAM_VERSION_FPGA = 3, CAM_VERSION_FIRM_APPL = 5, CAM_VERSION_FIRM_BOOT = 
 enum { CAM_VERSION_BUFFER_SIZE = 256 };
 
 /* The event callback: (not read, type, value, not read, status, context). */
-typedef void (*CamEventCallback)(int32_t reserved1, int32_t type, int32_t value,
+typedef void(CAM_CALL* CamEventCallback)(int32_t reserved1, int32_t type, int32_t value,
                                  int32_t reserved2, int32_t status, void* context);
 
 /* Writes the ids of the boards present, one per slot from slot 0, and an
  * empty text in the slot after the last; slot 0 empty: no board. */
-int32_t CAM_EnumCameraEx(int32_t mode, char** slots, int32_t slotCount, int32_t slotSize);
-CAM_HANDLE CAM_CreateCameraEx(const char* boardId, int32_t mode);
+int32_t CAM_CALL CAM_EnumCameraEx(int32_t mode, char** slots, int32_t slotCount, int32_t slotSize);
+CAM_HANDLE CAM_CALL CAM_CreateCameraEx(const char* boardId, int32_t mode);
 /* Writes the last error code (0: none) for the handle, also for handle 0. */
-int32_t CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t mode, int32_t* code);
-int32_t CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback, void* context);
-int32_t CAM_SetTimeoutEx(CAM_HANDLE camera, int32_t mode, int32_t timeout);
+int32_t CAM_CALL CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t mode, int32_t* code);
+int32_t CAM_CALL CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback, void* context);
+int32_t CAM_CALL CAM_SetTimeoutEx(CAM_HANDLE camera, int32_t mode, int32_t timeout);
 /* Writes a zero-terminated version text of at most 255 characters. */
-int32_t CAM_GetVersionEx(CAM_HANDLE camera, int32_t mode, int32_t kind, char* buffer);
-int32_t CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t one, int32_t mode, int32_t zero);
+int32_t CAM_CALL CAM_GetVersionEx(CAM_HANDLE camera, int32_t mode, int32_t kind, char* buffer);
+int32_t CAM_CALL CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t one, int32_t mode, int32_t zero);
 /* Nonzero: the component was taken and events will follow. */
-int32_t CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t zero, const CamComponentImage* image);
-int32_t CAM_DeleteCameraEx(CAM_HANDLE camera, int32_t one);
+int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t zero, const CamComponentImage* image);
+int32_t CAM_CALL CAM_DeleteCameraEx(CAM_HANDLE camera, int32_t one);
 
 #ifdef __cplusplus
 }
