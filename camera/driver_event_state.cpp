@@ -2,7 +2,7 @@
 
 namespace kx {
 
-constinit DriverEventState g_driverEventState;
+DriverEventState g_driverEventState;
 constinit DriverEventState::Value g_nEventType{g_driverEventState, &DriverEvent::type};
 constinit DriverEventState::Value g_nEventProgress{g_driverEventState, &DriverEvent::value};
 constinit DriverEventState::Value g_nEventCode{g_driverEventState, &DriverEvent::status};

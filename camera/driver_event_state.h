@@ -36,7 +36,7 @@ class DriverEventState {
     std::int32_t DriverEvent::*field_;
   };
 
-  constexpr DriverEventState() = default;
+  DriverEventState() = default;
   DriverEventState(const DriverEventState&) = delete;
   DriverEventState& operator=(const DriverEventState&) = delete;
 
@@ -51,7 +51,10 @@ class DriverEventState {
   DriverEvent values_;
 };
 
-extern constinit DriverEventState g_driverEventState;
+// Initialised before main, though not at compile time: std::mutex's
+// constructor is not constexpr with every thread library (MinGW-w64's). No
+// driver can call back before main.
+extern DriverEventState g_driverEventState;
 // The three values of g_driverEventState by their own names: the type of the
 // most recent event, its progress value and its status code.
 extern constinit DriverEventState::Value g_nEventType;

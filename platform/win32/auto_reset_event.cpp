@@ -1,6 +1,6 @@
 #include "platform/auto_reset_event.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <system_error>
 
