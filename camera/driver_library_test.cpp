@@ -59,9 +59,9 @@ TEST(DriverLibraryTest, FunctionsAreFoundUndecoratedOrStdcallDecorated) {
     const char* what;
     const char* Exported::*name;
   };
-  for (const Style& style : {Style{"undecorated", &Exported::name},
-                             Style{"_name@N", &Exported::compilerName},
-                             Style{"name@N", &Exported::mingwName}}) {
+  for (const Style& style :
+       {Style{"undecorated", &Exported::name}, Style{"_name@N", &Exported::compilerName},
+        Style{"name@N", &Exported::mingwName}}) {
     SCOPED_TRACE(style.what);
     FakeExports exports;
     for (const Exported& function : kFunctions) exports.Add(function.*style.name);
