@@ -115,7 +115,8 @@ using kx::sim::TheDriver;
 
 extern "C" {
 
-int32_t CAM_CALL CAM_EnumCameraEx(int32_t /*mode*/, char** slots, int32_t slotCount, int32_t slotSize) {
+int32_t CAM_CALL CAM_EnumCameraEx(int32_t /*mode*/, char** slots, int32_t slotCount,
+                                  int32_t slotSize) {
   const auto board = kx::sim::BoardFile::Load(kx::sim::BoardFilePath());
   if (!board.usable()) {
     TheDriver().setNoCameraError(kx::sim::kLibraryError);
@@ -179,7 +180,8 @@ int32_t CAM_CALL CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t
   return 1;
 }
 
-int32_t CAM_CALL CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback, void* context) {
+int32_t CAM_CALL CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback,
+                                        void* context) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::Record(found->boardPath(),
@@ -224,7 +226,7 @@ int32_t CAM_CALL CAM_GetVersionEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t k
 }
 
 int32_t CAM_CALL CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t /*one*/, int32_t mode,
-                                  int32_t /*zero*/) {
+                                           int32_t /*zero*/) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::Record(found->boardPath(), {{"BehaviorMode", std::to_string(mode)}})) {
@@ -234,7 +236,8 @@ int32_t CAM_CALL CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t /*one*/, i
   return 1;
 }
 
-int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/, const CamComponentImage* image) {
+int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/,
+                                  const CamComponentImage* image) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::IsValidImage(image)) {
