@@ -13,7 +13,9 @@ namespace {
 
 // Paths are UTF-8 texts here; std::filesystem takes a plain string in the
 // system's narrow encoding, which on Windows is not UTF-8.
-fs::path PathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path PathOf(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 std::string TextOf(const fs::path& path) {
   const std::u8string text = path.u8string();
