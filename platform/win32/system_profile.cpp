@@ -33,9 +33,9 @@ std::optional<std::string> SystemProfileString(const std::string& section, const
   const std::wstring file = FullPath(path);
   std::vector<wchar_t> value(256);
   for (;;) {
-    const DWORD length = ::GetPrivateProfileStringW(
-        Utf8ToUtf16(section).c_str(), Utf8ToUtf16(key).c_str(), kMissing, value.data(),
-        static_cast<DWORD>(value.size()), file.c_str());
+    const DWORD length =
+        ::GetPrivateProfileStringW(Utf8ToUtf16(section).c_str(), Utf8ToUtf16(key).c_str(), kMissing,
+                                   value.data(), static_cast<DWORD>(value.size()), file.c_str());
     if (length + 1 < value.size()) {  // cut short, it would be size - 1
       const std::wstring_view read(value.data(), length);
       if (read == kMissing) return std::nullopt;

@@ -1,0 +1,43 @@
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/win32/child_role.h"
+
+namespace kx::platform {
+namespace {
+
+const testing::ChildRole kEnded("ended-at-once", [] { return 3; });
+
+// Windows ignores the two low bits of an id when it opens a process, so
+// the ids next to ours would open this very process.
+TEST(ProcessWindowsTest, OnlyTheIdItselfNamesAProcess) {
+  const ProcessId self = CurrentProcessId();
+  EXPECT_TRUE(IsProcessAlive(self));
+  for (ProcessId near = (self & ~ProcessId{3}); near < (self & ~ProcessId{3}) + 4; ++near) {
+    if (near == self) continue;
+    // Another process may have that id, but then it is not this one.
+    const HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                        static_cast<DWORD>(near));
+    const bool another = opened != nullptr && ::GetProcessId(opened) == static_cast<DWORD>(near);
+    if (opened != nullptr) ::CloseHandle(opened);
+    if (!another) EXPECT_FALSE(IsProcessAlive(near)) << near;
+  }
+  for (ProcessId none : {ProcessId{0}, ProcessId{-4}, ProcessId{0x100000000LL}}) {
+    EXPECT_FALSE(IsProcessAlive(none)) << none;
+  }
+}
+
+// A process that has ended is not alive, although its process object lives
+// on while anyone (here: the test) holds a handle to it.
+TEST(ProcessWindowsTest, AnEndedProcessIsNotAlive) {
+  auto child = testing::RoleChild::Start("ended-at-once");
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 3);
+  EXPECT_FALSE(IsProcessAlive(child->pid()));
+}
+
+}  // namespace
+}  // namespace kx::platform
