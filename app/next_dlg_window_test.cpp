@@ -16,11 +16,12 @@
 #include <mutex>
 #include <optional>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
-#include "app/wizard_scratch.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "camera/driver_library.h"
+#include "platform/environment.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
 
@@ -187,7 +188,7 @@ class CNextDlgWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(std::getenv("KXUPDATE_DRIVER") != nullptr,
+    QVERIFY2(kx::platform::EnvironmentVariable("KXUPDATE_DRIVER").has_value(),
              "KXUPDATE_DRIVER names the simulated board");
   }
 

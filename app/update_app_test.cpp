@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "app/update_app.h"
-#include "app/wizard_scratch.h"
 #include "camera/next_dlg.h"
 #include "camera/unavailable_driver.h"
+#include "platform/environment.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
@@ -98,8 +99,8 @@ class CUpdateAppTest : public QObject {
   // box, the log names the library's start failure, Cancel ends it.
   void missingDriverLibraryGivesError01() {
     WizardScratch scratch;
-    const std::string saved = std::getenv("KXUPDATE_DRIVER") ? std::getenv("KXUPDATE_DRIVER") : "";
-    ::setenv("KXUPDATE_DRIVER", (scratch.path() + "/no-such-driver.so").c_str(), 1);
+    const std::string saved = kx::platform::EnvironmentVariable("KXUPDATE_DRIVER").value_or("");
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", scratch.path() + "/no-such-driver.so");
     QString log;
     ModalScript script;
     script
@@ -111,7 +112,7 @@ class CUpdateAppTest : public QObject {
         });
     script.Start();
     CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
-    ::setenv("KXUPDATE_DRIVER", saved.c_str(), 1);
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", saved);
     QVERIFY2(script.Finished(), qPrintable(script.Problem()));
     const QString label =
         QString::fromStdString(kx::CNextDlg::DriverErrorLabel(kx::kDriverLibraryUnavailable));

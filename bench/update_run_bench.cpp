@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "camera/next_dlg.h"
+#include "platform/environment.h"
 #include "tests/fake_driver.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
@@ -44,7 +45,7 @@ class QuietWindow : public kx::UpdateDialogWindow {
 // a scratch folder takes the retry counts.
 void RunScript(benchmark::State& state, const std::vector<DriverEvent>& script) {
   kx::testing::ScratchDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  kx::platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", dir.path());
   kx::testing::FixturePackage parts;
   parts[2] = {"9_0_0", kx::testing::PatternBytes(1024, 1)};
   kx::testing::WriteFileBytes("DERadori.kx", kx::testing::StoredPackage(parts, 1));

@@ -5,8 +5,8 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
-#include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 #include "res/product_version.h"
 #include "res/user_language.h"
 
@@ -59,7 +59,7 @@ Language GlobalOptions::LanguageOrDefault() const { return language.value_or(Use
 int main(int argc, char** argv) {
   using namespace kx::cli;
   kx::platform::PrepareConsole();
-  std::vector<std::string> words = kx::platform::CommandLineArguments(argc, argv);
+  std::vector<std::string> words = kx::platform::ProgramArguments(argc, argv);
   GlobalOptions global;
   if (!TakeGlobalOptions(words, global)) return kExitUsage;
   if (!words.empty() && (words[0] == "--version" || words[0] == "-V")) {

@@ -87,28 +87,29 @@ void TerminalWindow::LogLine(const std::string& line) {
 
 void TerminalWindow::Write(const std::string& text) {
   // On a terminal the open line is printed as it grows; elsewhere only
-  // whole lines are, so that progress lines never split a log line. What
-  // is printed goes in one piece, whole characters.
-  std::string printed;
+  // whole lines are, so that progress lines never split a log line.
+  std::string shown;
   for (char c : WithLf(text)) {
     if (drawBar_ && lineBroken_) {
       // Other output cut the line: show it again from its start.
-      printed += openLine_;
+      shown += openLine_;
       lineBroken_ = false;
     }
     if (c == '\n') {
-      if (!drawBar_) printed += openLine_;
-      printed += '\n';
+      if (!drawBar_) shown += openLine_;
+      shown += '\n';
       LogLine(openLine_);
       openLine_.clear();
       brokenAt_ = 0;
     } else {
       openLine_ += c;
-      if (drawBar_) printed += c;
+      if (drawBar_) shown += c;
     }
   }
-  Put(printed);
+  Put(shown);
 }
+
+void TerminalWindow::Put(const std::string& text) { platform::WriteText(out_, text); }
 
 void TerminalWindow::BreakLine() {
   ClearBar();
@@ -294,7 +295,7 @@ void TerminalWindow::Finish() {
   ClearBar();
   if (!openLine_.empty()) {
     if (drawBar_ ? !lineBroken_ : openLine_.size() > brokenAt_) {
-      Put(drawBar_ ? "\n" : openLine_ + "\n");
+      Put(drawBar_ ? std::string("\n") : openLine_ + "\n");
     }
     LogLine(openLine_);
     openLine_.clear();

@@ -64,10 +64,10 @@ class TerminalWindow : public UpdateDialogWindow {
   const std::string& choiceProblem() const { return choiceProblem_; }
 
  private:
-  // Shows `text` (whole characters) on the output, flushed: a Windows
-  // console takes it as UTF-16 (platform::WriteText).
-  void Put(const std::string& text) { platform::WriteText(out_, text); }
   void Write(const std::string& text);  // log text, CR LF as line breaks
+  // Every byte for the screen goes through here: UTF-8 text reaches a
+  // console as characters (platform::WriteText), flushed at once.
+  void Put(const std::string& text);
   void ClearBar();
   void BreakLine();  // makes room below an unfinished log line
   void LogLine(const std::string& line);

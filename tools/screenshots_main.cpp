@@ -29,6 +29,7 @@
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
 #include "camera/unavailable_driver.h"
+#include "platform/environment.h"
 #include "res/string_table.h"
 
 namespace {
@@ -210,12 +211,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 int main(int argc, char** argv) {
   qInstallMessageHandler(QuietMessages);
   QTemporaryFile screenConfig(QDir::tempPath() + "/kx-screenshots-XXXXXX.json");
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && std::string(platform) == "offscreen" && screenConfig.open()) {
+  if (kx::platform::EnvironmentVariable("QT_QPA_PLATFORM") == "offscreen" && screenConfig.open()) {
     screenConfig.write(kScreenConfig);
     screenConfig.flush();
     const std::string withScreen = "offscreen:configfile=" + screenConfig.fileName().toStdString();
-    ::setenv("QT_QPA_PLATFORM", withScreen.c_str(), 1);
+    kx::platform::SetEnvironmentVariable("QT_QPA_PLATFORM", withScreen);
   }
   QApplication application(argc, argv);
   // The pictures show what a user of the wizard sees: its boxes are captioned

@@ -1,8 +1,8 @@
-#include "platform/command_line.h"
+#include "platform/program_arguments.h"
 
 namespace kx::platform {
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 

@@ -1,11 +1,9 @@
-#include "app/wizard_scratch.h"
+#include "app/testing/wizard_scratch.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/environment.h"
 #include "platform/private_profile.h"
 
 namespace kx::app::testing {
@@ -20,20 +18,20 @@ WizardScratch::WizardScratch(const std::string& boardFile)
     }
   }
   if (!boardFile.empty()) kx::testing::WriteFileText(boardFile_, boardFile);
-  if (const char* outer = std::getenv("XDG_RUNTIME_DIR")) outerRuntime_ = outer;
+  outerRuntime_ = platform::EnvironmentVariable("XDG_RUNTIME_DIR");
+  // The user's own runtime folder: theirs alone, or the locks refuse it.
   const std::string runtime = dir_.path() + "/runtime";
-  if (::mkdir(runtime.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + runtime);
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  ::setenv("KXSIM_BOARD", boardFile_.c_str(), 1);
+  std::error_code failed;
+  if (!fs::create_directory(runtime, failed)) throw std::runtime_error("cannot make " + runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace, failed);
+  if (failed) throw std::runtime_error("cannot make " + runtime + " private");
+  platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", runtime);
+  platform::SetEnvironmentVariable("KXSIM_BOARD", boardFile_);
 }
 
 WizardScratch::~WizardScratch() {
-  ::unsetenv("KXSIM_BOARD");
-  if (outerRuntime_) {
-    ::setenv("XDG_RUNTIME_DIR", outerRuntime_->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_RUNTIME_DIR");
-  }
+  platform::SetEnvironmentVariable("KXSIM_BOARD", std::nullopt);
+  platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", outerRuntime_);
 }
 
 bool WizardScratch::BoardFileExists() const { return fs::exists(boardFile_); }

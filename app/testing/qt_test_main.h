@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/environment.h"
+#include "platform/testing/process.h"
 
 namespace kx::app::testing {
 
@@ -16,10 +18,11 @@ namespace kx::app::testing {
 class RuntimeFolder {
  public:
   RuntimeFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kx-qt-runtime-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) {
-      path_ = tmpl;
-      ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    try {
+      path_ = kx::testing::MakeTemporaryFolder("kx-qt-runtime-");
+      kx::platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", path_);
+    } catch (const std::exception&) {
+      // Without one the tests go on with the user's, as Qt would.
     }
   }
   ~RuntimeFolder() {

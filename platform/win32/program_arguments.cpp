@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/program_arguments.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 namespace kx::platform {
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (words == nullptr) {  // out of memory: what the C runtime made of it
