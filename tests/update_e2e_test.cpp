@@ -113,18 +113,25 @@ Images Package(const char* fpga1, const char* fpga2, const char* appl, const cha
 Images Samples() {
   Images images;
   for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/samples")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     if (name.rfind("KX", 0) != 0) continue;
     std::filesystem::copy_file(entry.path(), name);
     if (name.rfind("KXFPGA1v", 0) == 0) images[0] = ReadFileBytes(name);
     if (name.rfind("KXFPGA2v", 0) == 0) images[1] = ReadFileBytes(name);
     const std::size_t c = name.rfind("KXFirmv", 0) == 0 ? 2 : name.rfind("KXBootv", 0) == 0 ? 3 : 4;
     if (c < 4) {
+#ifdef KX_JUDGED_SAMPLES
+      // A cross build's tests run where GNU objcopy cannot be started: the
+      // build machine ran it on the samples (tests/CMakeLists.txt).
+      images[c] = ReadFileBytes(std::string(KX_JUDGED_SAMPLES) + "/" + name + ".bin");
+      EXPECT_FALSE(images[c].empty()) << name;
+#else
       int status = -1;
       CaptureCommand("objcopy -I srec -O binary " + name + " objcopy.bin", &status);
       EXPECT_EQ(status, 0) << name;
       images[c] = ReadFileBytes("objcopy.bin");
       std::remove("objcopy.bin");
+#endif
     }
   }
   return images;

@@ -54,8 +54,8 @@ UnixNameOf WineUnixName() {
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
     return nullptr;
   }
-  return reinterpret_cast<UnixNameOf>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  return reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
 
 std::string UnixName(UnixNameOf unixName, const std::string& path) {
