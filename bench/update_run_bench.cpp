@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "camera/condition_waker.h"
 #include "camera/next_dlg.h"
 #include "platform/environment.h"
 #include "tests/fake_driver.h"
@@ -32,12 +33,16 @@ class QuietWindow : public kx::UpdateDialogWindow {
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override {
     return ids.front();
   }
-  kx::WaitOutcome WaitForSignal(kx::platform::AutoResetEvent& event,
-                                std::optional<std::chrono::milliseconds>) override {
-    event.Wait();
+  kx::Waker& DriverWaker() override { return waker_; }
+  kx::WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds>) override {
+    while (waker_.Wait(std::nullopt) != kx::WakeWait::kWoken) {
+    }
     return kx::WaitOutcome::kSignalled;
   }
   void EndDialog(kx::DialogResult) override {}
+
+ private:
+  kx::ConditionWaker waker_;
 };
 
 // One update of a package that holds only Firm(Appl), whose write the

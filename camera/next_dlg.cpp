@@ -8,13 +8,13 @@ CNextDlg::CNextDlg(CameraDriver& driver, UpdateDialogWindow& window, NextDlgOpti
     : m_driver(driver),
       m_window(window),
       m_options(options),
-      // Made before the camera is opened, so that an event the driver sends
-      // early finds an event to signal.
-      m_hDriverEvent(std::make_unique<platform::AutoResetEvent>()) {}
+      // Known before the camera is opened, so that an event the driver sends
+      // early finds a waker to call.
+      m_hDriverEvent(&window.DriverWaker()) {}
 
 CNextDlg::~CNextDlg() {
   // The driver calls back no more once the camera is deleted; only then may
-  // the event and the queue go.
+  // the queue go (and the window, with its waker, after the dialog).
   if (m_hCamera != 0) m_driver.CAM_DeleteCameraEx(m_hCamera, 1);
 }
 

@@ -16,7 +16,6 @@
 #include "camera/driver_event_state.h"
 #include "camera/run_steps.h"
 #include "camera/update_dialog_window.h"
-#include "platform/auto_reset_event.h"
 #include "platform/file_io.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
@@ -216,7 +215,8 @@ class CNextDlg {
   CAM_HANDLE m_hCamera = 0;
   std::string m_strLog;
   std::int32_t m_bFwAreaError = 0;
-  std::unique_ptr<platform::AutoResetEvent> m_hDriverEvent;
+  // The window's waker: the driver's callback calls it (camera_connection.cpp).
+  Waker* m_hDriverEvent;
 
   std::string Text(int id) const { return LoadString(id, m_options.language); }
   void FailInitialisation(int message, int errorCode, DataFailure reason);

@@ -75,8 +75,9 @@ void CNextDlg::OnStart() {
   m_state = DialogState::kRunning;
   m_window.EnableStart(false);
   m_window.EnableCancel(false);
-  // Nothing from before Start may wake the first wait.
-  m_hDriverEvent->Reset();
+  // Nothing from before Start may count as an event of the run. A wake from
+  // before may still be pending; it only makes the first wait look at the
+  // empty queue and wait on.
   m_events.Clear();
   m_window.SetStatusText(Text(205));
 

@@ -14,10 +14,6 @@
 namespace kx::cli {
 namespace {
 
-// While interrupts are watched, a wait for the driver wakes this often to
-// take them: the notice comes within this time of the key.
-constexpr std::chrono::milliseconds kInterruptSlice{100};
-
 std::string Timestamp() {
   const platform::LocalTime now = platform::NowLocal();
   char text[96];
@@ -244,28 +240,22 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
   }
 }
 
-WaitOutcome TerminalWindow::WaitForSignal(platform::AutoResetEvent& event,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  if (interrupts_ == nullptr || !interrupts_->watching()) {
-    if (timeout) return event.WaitFor(*timeout) ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
-    event.Wait();
-    return WaitOutcome::kSignalled;
-  }
-  // The wait goes in slices, so that an interrupt is told while the driver
-  // is still busy; the limit stays that of the whole wait.
+WaitOutcome TerminalWindow::WaitForWake(std::optional<std::chrono::milliseconds> timeout) {
+  // An interrupt nudges the wait (InterruptListener): it is told while the
+  // driver is still busy, and the wait goes on to its limit.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  std::optional<Clock::time_point> deadline;
+  if (timeout) deadline = Clock::now() + *timeout;
   for (;;) {
     NoticeInterrupts();
-    std::chrono::milliseconds slice = kInterruptSlice;
-    if (timeout) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left <= std::chrono::milliseconds::zero()) {
-        return event.TryWait() ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
-      }
-      slice = std::min(slice, left);
+    switch (waker_.Wait(deadline)) {
+      case WakeWait::kWoken:
+        return WaitOutcome::kSignalled;
+      case WakeWait::kTimedOut:
+        return WaitOutcome::kTimedOut;
+      case WakeWait::kNudged:
+        break;
     }
-    if (event.WaitFor(slice)) return WaitOutcome::kSignalled;
   }
 }
 

@@ -169,7 +169,7 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
     } else {
       // While the components are written nothing the user does stops the
       // run: an interrupted write can leave a board that does not start.
-      platform::InterruptWatch interrupts;
+      platform::InterruptWatch interrupts(window.InterruptListener());
       window.WatchInterrupts(&interrupts);
       dialog.OnStart();
       window.WatchInterrupts(nullptr);
