@@ -651,5 +651,49 @@ TEST(UpdateSequenceTest, SecondUpdateOfABoardBeingUpdatedIsRefused) {
   EXPECT_EQ(board.GetOr("Written KX58-0001", "FPGA1.Size", ""), std::to_string(images[0].size()));
 }
 
+// The log in Japanese on a terminal, as its user sees it (Windows: a
+// console, which gets the texts as UTF-16 characters, and whose escape
+// sequences for the progress bar must be switched on): each line of the log
+// and the closing message show as their characters, and no escape sequence
+// is left on the screen as text.
+TEST(UpdateSequenceTest, JapaneseLogShowsOnTheTerminal) {
+  ScratchDir dir;
+  WriteFileText("board.ini", kOneBoard);
+  AllNewer();
+
+  if (!TerminalSession::Supported()) GTEST_SKIP() << "no terminal a test can drive here";
+  TerminalSession terminal;
+  const std::string here = std::filesystem::current_path().string();
+  testing::ProcessRequest request;
+  request.command = {KXUPDATE_PATH, "--simulate", "--lang", "ja", "update"};
+  request.environment = {{"KXSIM_BOARD", here + "/board.ini"}, {"XDG_RUNTIME_DIR", here}};
+  ASSERT_TRUE(terminal.Start(request, "run.err"));
+  std::string shown;
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    terminal.Drain(shown);
+    return terminal.Ended().has_value();
+  })) << "the run did not end";
+  terminal.Drain(shown);
+  EXPECT_EQ(terminal.Ended(), 0) << ReadFileText("run.err");
+
+  // The terminal's own sequences out (a POSIX terminal hands them over as
+  // they were written; the console has taken out those it acted on).
+  const std::string text = std::regex_replace(shown, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+  for (const char* line : {
+           "初期化しています.....完了",
+           "ファイルをチェックしています.....完了",
+           "ファイルを開いています.....完了",
+           "FPGA1のアップデートをしています.....完了",
+           "FPGA2のアップデートをしています.....完了",
+           "Firm(Appl)のアップデートをしています.....完了",
+           "Firm(Boot)のアップデートをしています.....完了",
+           "KX58アップデートは正常に終了しました。",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nshown:\n" << text;
+  }
+  EXPECT_EQ(text.find("[K"), std::string::npos) << "an escape sequence shown as text:\n" << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kx
