@@ -1,5 +1,7 @@
-// Test fixture: INI files as an outside judge reads them, Python's
-// configparser through tests/ini_judge.py.
+// Test fixture: INI files as an outside judge reads them: Python's
+// configparser through tests/ini_judge.py, or, where the system reads INI
+// files itself (Windows), the system's own profile functions
+// (platform/testing/system_ini.h).
 #pragma once
 
 #include <optional>
