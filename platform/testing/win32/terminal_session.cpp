@@ -6,7 +6,7 @@
 
 #include "platform/testing/terminal_session.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
 #include <cstdlib>
