@@ -1,6 +1,8 @@
 #include "platform/testing/win32/child_role.h"
 
 #include <windows.h>
+// windows.h makes SetEnvironmentVariable a macro for its own function.
+#undef SetEnvironmentVariable
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "platform/testing/terminal_session.h"
 
 #include <windows.h>
+// windows.h names its own function so; ours is meant below.
+#undef SetEnvironmentVariable
 
 #include <cstdint>
 #include <cstdlib>
