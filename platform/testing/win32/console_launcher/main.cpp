@@ -22,6 +22,11 @@
 
 namespace {
 
+// Ctrl-C typed in the console reaches every process in it: it is the
+// program's to act on; the launcher waits on. (A handler, not the ignore
+// flag, which the program would inherit.)
+BOOL WINAPI KeepWaiting(DWORD) { return TRUE; }
+
 void Tell(HANDLE pipe, DWORD pid) {
   DWORD written = 0;
   ::WriteFile(pipe, &pid, sizeof pid, &written, nullptr);
@@ -31,6 +36,7 @@ void Tell(HANDLE pipe, DWORD pid) {
 }  // namespace
 
 int main() {
+  ::SetConsoleCtrlHandler(KeepWaiting, TRUE);
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (words == nullptr || count != 4) return 250;
