@@ -62,7 +62,7 @@ int CNextDlg::OpenCamera() {
   return 1;
 }
 
-void CNextDlg::OnDriverEvent(std::int32_t, std::int32_t type, std::int32_t value, std::int32_t,
+void CAM_CALL CNextDlg::OnDriverEvent(std::int32_t, std::int32_t type, std::int32_t value, std::int32_t,
                              std::int32_t status, void* context) {
   g_driverEventState.Store({type, value, status});
   if (!IsWakingEvent(type) || context == nullptr) return;

@@ -146,8 +146,9 @@ class CNextDlg {
   // out (EventWaitTimedOut() then says so).
   int WaitForDriverEvent();
 
-  // The event callback registered with the driver; any thread.
-  static void OnDriverEvent(std::int32_t reserved1, std::int32_t type, std::int32_t value,
+  // The event callback registered with the driver (in the driver's calling
+  // convention, CAM_CALL); any thread.
+  static void CAM_CALL OnDriverEvent(std::int32_t reserved1, std::int32_t type, std::int32_t value,
                             std::int32_t reserved2, std::int32_t status, void* context);
 
   const DriverEvent& CurrentEvent() const { return m_currentEvent; }

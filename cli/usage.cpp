@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "camera/driver_library.h"
+
 namespace kx::cli {
 namespace {
 
@@ -11,12 +13,18 @@ struct Usage {
   const char* options;  // one option a line, "  --name VALUE  what it does"
 };
 
-constexpr const char* kGlobalOptions =
-    "options of every command:\n"
-    "  --driver LIB       the driver library to load (else KXUPDATE_DRIVER, else libTessera.so)\n"
-    "  --simulate         use the simulated board (board file $KXSIM_BOARD or ./kxsim-board.ini)\n"
-    "  --lang en|ja       the language of the texts (else LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
-    "  -h, --help         this help\n";
+// The default driver as this system names it (libTessera.so, Tessera.dll).
+std::string GlobalOptions() {
+  return "options of every command:\n"
+         "  --driver LIB       the driver library to load (else KXUPDATE_DRIVER, else " +
+         DefaultDriverLibraryName() +
+         ")\n"
+         "  --simulate         use the simulated board (board file $KXSIM_BOARD or "
+         "./kxsim-board.ini)\n"
+         "  --lang en|ja       the language of the texts (else LANGUAGE, LC_ALL, LC_MESSAGES, "
+         "LANG)\n"
+         "  -h, --help         this help\n";
+}
 
 constexpr std::array<Usage, 11> kUsages{{
     {"update",
@@ -104,14 +112,14 @@ const std::string& ToolUsage() {
       "  package build [DIR] [--date YYYY-MM-DD]  rebuild DERadori.kx from component files\n"
       "  package extract [FILE] --out DIR         write each component's image to a file\n"
       "  srec FILE -o OUT                         S-record file to binary image\n") +
-      kGlobalOptions;
+      GlobalOptions();
   return text;
 }
 
 std::optional<std::string> CommandUsage(const std::string& command) {
   const Usage* usage = Find(command);
   if (usage == nullptr) return std::nullopt;
-  return std::string(usage->synopsis) + "\n" + usage->options + "\n" + kGlobalOptions;
+  return std::string(usage->synopsis) + "\n" + usage->options + "\n" + GlobalOptions();
 }
 
 std::optional<std::string> CommandSynopsis(const std::string& command) {
