@@ -1,6 +1,6 @@
 #include "platform/host_name.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace kx::platform {
 

@@ -1,6 +1,7 @@
 #include "platform/record_file.h"
 
-#include <windows.h>
+#include "platform/win32/file_kind.h"
+#include "platform/win32/windows_api.h"
 
 #include <string>
 
@@ -153,21 +154,21 @@ FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
   if (file.get() == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return {FileProblem::kNotFound, static_cast<int>(error), 0};
+      return {FileProblem::kNotFound, static_cast<int>(error)};
     }
-    if (error == ERROR_ACCESS_DENIED) return {FileProblem::kPermission, static_cast<int>(error), 0};
-    return {FileProblem::kReadError, static_cast<int>(error), 0};
+    if (error == ERROR_ACCESS_DENIED) return {FileProblem::kPermission, static_cast<int>(error)};
+    return {FileProblem::kReadError, static_cast<int>(error)};
   }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus::NotRegular(0);
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus::NotRegular(win32::TypeOfHandle(file.get()).value_or(FileType::kOther));
   if (!LockRecords(file.get(), false)) {
-    return {FileProblem::kReadError, static_cast<int>(GetLastError()), 0};
+    return {FileProblem::kReadError, static_cast<int>(GetLastError())};
   }
   std::string text;
   char chunk[65536];
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr)) {
-      return {FileProblem::kReadError, static_cast<int>(GetLastError()), 0};
+      return {FileProblem::kReadError, static_cast<int>(GetLastError())};
     }
     if (read == 0) break;
     text.append(chunk, read);

@@ -1,8 +1,9 @@
 #include "platform/state_folder.h"
 
+#include "platform/win32/windows_api.h"
+// Known folders need windows.h first.
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <string>
 
