@@ -4,7 +4,7 @@
 // update dialog belong to the update dialog, and disable it while they are up.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include "win32app/modal_dialog.h"
 

@@ -2,7 +2,7 @@
 // dialog templates are scaled by the system, these are scaled here.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 namespace kx::win32app {
 

@@ -1,6 +1,6 @@
 // DERadori.exe: the KX58 updater's wizard on Windows. The command line is
 // not interpreted; the exit code is always 0.
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include "win32app/update_app.h"
 

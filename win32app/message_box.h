@@ -2,7 +2,7 @@
 // name, with the icon and buttons the dialog asks for.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <functional>
 #include <string>

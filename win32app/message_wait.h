@@ -3,7 +3,7 @@
 // answer their system menus.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <chrono>
 #include <optional>

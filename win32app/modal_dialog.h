@@ -3,7 +3,7 @@
 // handlers the template's window calls while DoModal runs.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 namespace kx::win32app {
 

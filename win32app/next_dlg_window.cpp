@@ -1,7 +1,5 @@
 #include "win32app/next_dlg_window.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "camera/text_fields.h"
@@ -134,8 +132,8 @@ void CNextDlgWindow::AddProgressAndBoardLine() {
   // The board line sits left of the buttons, on the status line's font.
   const int lineHeight = statusRect.bottom - statusRect.top;
   const int lineTop = startRect.top + (startRect.bottom - startRect.top - lineHeight) / 2;
-  const int lineWidth =
-      std::max(0, startRect.left - ScaleForDpi(kBoardLineGap, dpi) - logRect.left);
+  const int lineWidth = std::max<int>(
+      0, static_cast<int>(startRect.left - ScaleForDpi(kBoardLineGap, dpi) - logRect.left));
   board_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                            logRect.left, lineTop, lineWidth, lineHeight, Handle(),
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_NEXT_BOARD)), Module(),

@@ -2,7 +2,7 @@
 // says and handing it the user's Start. It holds no rule of the update.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // dialogs read, and the lookup of one text in it.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <optional>
 #include <string>

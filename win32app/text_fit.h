@@ -3,7 +3,7 @@
 // template was drawn with) get the room they need, so no line is cut off.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <span>
 

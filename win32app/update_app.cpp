@@ -1,7 +1,5 @@
 #include "win32app/update_app.h"
 
-#include <commctrl.h>
-
 #include "camera/driver_library.h"
 #include "camera/unavailable_driver.h"
 #include "platform/executable_name.h"

@@ -3,7 +3,7 @@
 // always 0.
 #pragma once
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "win32app/wide_text.h"
 
-#include <windows.h>
+#include "win32app/win32_api.h"
 
 #include <climits>
 
