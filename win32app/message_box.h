@@ -4,7 +4,6 @@
 
 #include "win32app/win32_api.h"
 
-#include <functional>
 #include <string>
 
 #include "camera/update_dialog_window.h"
@@ -18,10 +17,6 @@ UINT MessageBoxStyle(MessageIcon icon, MessageButtons buttons);
 // The answer MessageBoxW's result stands for (IDYES is Yes; anything else on
 // a Yes/No box, a failed box included, is No).
 MessageAnswer MessageBoxAnswer(int result, MessageButtons buttons);
-
-// How a box is put on screen: MessageBoxW, or what a test puts in its place.
-using MessageBoxFunction = std::function<int(HWND owner, const std::wstring& text,
-                                             const std::wstring& caption, UINT style)>;
 
 // MessageBoxW itself.
 int SystemMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style);

@@ -28,9 +28,6 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
 
   CNextDlg& logic() { return *m_logic; }
 
-  // Where the message boxes go; MessageBoxW unless a test says otherwise.
-  void SetMessageBoxFunction(MessageBoxFunction function) { messageBox_ = std::move(function); }
-
   // UpdateDialogWindow
   void Show() override;
   void SetLogText(const std::string& text) override;
@@ -61,7 +58,6 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
 
   Language language_;
   std::wstring caption_;  // of the message boxes: the executable's base name
-  MessageBoxFunction messageBox_ = SystemMessageBox;
   HWND progress_ = nullptr;
   HWND board_ = nullptr;
   std::unique_ptr<CNextDlg> m_logic;  // made last, destroyed first: it deletes the camera
