@@ -209,7 +209,8 @@ void CNextDlgWindow::Repaint() {
 
 MessageAnswer CNextDlgWindow::ShowMessage(const std::string& text, MessageIcon icon,
                                           MessageButtons buttons) {
-  const int result = messageBox_(Handle(), Utf16(text), caption_, MessageBoxStyle(icon, buttons));
+  const int result =
+      SystemMessageBox(Handle(), Utf16(text), caption_, MessageBoxStyle(icon, buttons));
   return MessageBoxAnswer(result, buttons);
 }
 
