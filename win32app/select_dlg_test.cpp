@@ -99,7 +99,11 @@ TEST(CSelectDlg, OkChoosesTheSelectedEntry) {
 TEST(CSelectDlg, TheChosenIdIsTheListedOneByteForByte) {
   const std::string odd = "KX58-\xff\x01";
   const Outcome outcome = RunSelect({"KX58-0001", odd}, Language::kEnglish, [](HWND dialog) {
-    SendDlgItemMessageW(dialog, IDC_SELECT_BOARDS, CB_SETCURSEL, 1, 0);
+    // Wherever the list sorted it: the entry that is not KX58-0001.
+    const LRESULT plain =
+        SendDlgItemMessageW(dialog, IDC_SELECT_BOARDS, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(L"KX58-0001"));
+    SendDlgItemMessageW(dialog, IDC_SELECT_BOARDS, CB_SETCURSEL, plain == 0 ? 1 : 0, 0);
     ClickOk(dialog);
   });
   EXPECT_EQ(outcome.chosen, odd);
