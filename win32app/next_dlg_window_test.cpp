@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <map>
-#include <mutex>
 
 #include "platform/executable_name.h"
 #include "tests/fake_driver.h"
@@ -19,13 +17,13 @@
 #include "tests/srecord_fixture.h"
 #include "win32app/dpi_scale.h"
 #include "win32app/resource.h"
+#include "win32app/testing/gated_driver.h"
 #include "win32app/testing/layout_check.h"
 #include "win32app/testing/modal_run.h"
 
 namespace kx::win32app {
 namespace {
 
-using kx::DriverEvent;
 using kx::testing::FakeDriver;
 using kx::testing::FixturePackage;
 using kx::testing::PatternBytes;
@@ -38,6 +36,7 @@ using testing::ControlRect;
 using testing::ControlShown;
 using testing::ControlText;
 using testing::DialogRobot;
+using testing::GatedDriver;
 using testing::MessageBoxView;
 using testing::WaitFor;
 using testing::WindowText;
@@ -61,38 +60,6 @@ FixturePackage NewerPackage() {
            {"01_02_00", PatternBytes(20, 3)},
            {"01_01_00", PatternBytes(10, 4)}}};
 }
-
-// The fake driver with each update call's events held back until the test
-// lets them through, on the test's script thread.
-class GatedDriver : public FakeDriver {
- public:
-  GatedDriver() {
-    deliver = [this](const std::vector<DriverEvent>& events) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      held_.insert(held_.end(), events.begin(), events.end());
-    };
-  }
-  // Hands over the next held event, waiting for one; false when none came.
-  bool Release() {
-    if (!WaitFor([&] { return Holding(); })) return false;
-    DriverEvent event;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      event = held_.front();
-      held_.pop_front();
-    }
-    Send(event);
-    return true;
-  }
-  bool Holding() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !held_.empty();
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<DriverEvent> held_;
-};
 
 // A scratch folder with a package newer than the board's firmware.
 class NextDlgWindowTest : public ::testing::Test {
@@ -239,36 +206,30 @@ TEST_F(NextDlgWindowTest, CompleteRunFollowsTheEventsAndEndsWithOk) {
   std::vector<std::pair<std::string, LRESULT>> steps;  // log end, bar position
   bool buttonsDisabled = true;
   std::string statusWhileWriting;
-  HWND boxOwner = nullptr;
+  HWND boxOwner = nullptr, updateDialog = nullptr;
   LRESULT barAtEnd = 0;
   const INT_PTR result = Run([&](DialogRobot& robot, HWND dialog) {
     ASSERT_TRUE(WaitFor([&] { return Ready(dialog); }));
     Click(dialog, IDOK);
-    // FPGA1: 14, 15, then 17 at 50 and 100.
+    // FPGA1: 14, 15, then 17 at 50 and 100; at 100 the run goes straight
+    // on to FPGA2, whose line then ends the log while the bar stays full.
     for (int event = 0; event < 4; ++event) {
       ASSERT_TRUE(driver.Release());
       if (event < 2) continue;
-      const std::string percent = event == 2 ? "50[%]" : "100[%]";
-      WaitFor([&] { return ControlText(dialog, IDC_NEXT_LOG).ends_with(percent); });
+      const std::string end = event == 2 ? "50[%]" : Text(501) + Text(506);
+      WaitFor([&] { return ControlText(dialog, IDC_NEXT_LOG).ends_with(end); });
       const std::string log = ControlText(dialog, IDC_NEXT_LOG);
-      steps.emplace_back(log.substr(log.size() - std::min<std::size_t>(log.size(), 30)),
+      steps.emplace_back(log.substr(log.size() - std::min<std::size_t>(log.size(), 60)),
                          SendDlgItemMessageW(dialog, IDC_NEXT_PROGRESS, PBM_GETPOS, 0, 0));
       buttonsDisabled =
           buttonsDisabled && !ControlEnabled(dialog, IDOK) && !ControlEnabled(dialog, IDCANCEL);
       statusWhileWriting = ControlText(dialog, IDC_NEXT_STATUS);
     }
-    while (driver.Release() && driver.Holding()) {
-    }
     // The other three components' events.
-    for (;;) {
-      const HWND box = robot.WaitForWindow([](HWND w) { return testing::IsMessageBox(w); },
-                                           std::chrono::milliseconds(50));
-      if (box != nullptr) {
-        boxOwner = GetWindow(box, GW_OWNER);
-        break;
-      }
-      driver.Release();
-    }
+    const HWND box = testing::ReleaseUntilMessageBox(robot, driver);
+    ASSERT_NE(box, nullptr);
+    boxOwner = GetWindow(box, GW_OWNER);
+    updateDialog = dialog;
     barAtEnd = SendDlgItemMessageW(dialog, IDC_NEXT_PROGRESS, PBM_GETPOS, 0, 0);
     ExpectBox(robot, 107, IDI_ASTERISK, IDOK);
   });
@@ -276,11 +237,12 @@ TEST_F(NextDlgWindowTest, CompleteRunFollowsTheEventsAndEndsWithOk) {
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_TRUE(steps[0].first.ends_with(Text(505) + "50[%]")) << steps[0].first;
   EXPECT_EQ(steps[0].second, 50);
-  EXPECT_TRUE(steps[1].first.ends_with(Text(505) + "100[%]")) << steps[1].first;
+  EXPECT_TRUE(steps[1].first.ends_with(Text(505) + Text(501) + Text(506))) << steps[1].first;
   EXPECT_EQ(steps[1].second, 100);
   EXPECT_TRUE(buttonsDisabled);
   EXPECT_EQ(statusWhileWriting, Text(205));
   EXPECT_EQ(barAtEnd, 100);
+  EXPECT_EQ(boxOwner, updateDialog);
   EXPECT_EQ(driver.written.size(), 4u);
 }
 
@@ -310,13 +272,7 @@ TEST_F(NextDlgWindowTest, WhileWaitingTheWindowMovesAndCannotBeClosed) {
       SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
     }
     stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
-    for (;;) {
-      if (robot.WaitForWindow([](HWND w) { return testing::IsMessageBox(w); },
-                              std::chrono::milliseconds(20)) != nullptr) {
-        break;
-      }
-      driver.Release();
-    }
+    ASSERT_NE(testing::ReleaseUntilMessageBox(robot, driver), nullptr);
     ExpectBox(robot, 107, IDI_ASTERISK, IDOK);
   });
   EXPECT_TRUE(moved);
@@ -333,13 +289,7 @@ TEST_F(NextDlgWindowTest, FailureEndsWithErrorSixAndCancel) {
   const INT_PTR result = Run([&](DialogRobot& robot, HWND dialog) {
     ASSERT_TRUE(WaitFor([&] { return Ready(dialog); }));
     Click(dialog, IDOK);
-    for (;;) {
-      if (robot.WaitForWindow([](HWND w) { return testing::IsMessageBox(w); },
-                              std::chrono::milliseconds(20)) != nullptr) {
-        break;
-      }
-      driver.Release();
-    }
+    ASSERT_NE(testing::ReleaseUntilMessageBox(robot, driver), nullptr);
     ExpectBox(robot, 406, IDI_HAND, IDOK);
     WaitFor([&] { return ControlEnabled(dialog, IDCANCEL); });
     log = ControlText(dialog, IDC_NEXT_LOG);
@@ -374,13 +324,7 @@ TEST_F(NextDlgWindowTest, OlderVersionQuestion) {
       if (answer == IDYES) {
         // FPGA2 asks too, then everything is written.
         ExpectBox(robot, 405, IDI_QUESTION, IDYES);
-        for (;;) {
-          if (robot.WaitForWindow([](HWND w) { return testing::IsMessageBox(w); },
-                                  std::chrono::milliseconds(20)) != nullptr) {
-            break;
-          }
-          driver.Release();
-        }
+        ASSERT_NE(testing::ReleaseUntilMessageBox(robot, driver), nullptr);
         ExpectBox(robot, 107, IDI_ASTERISK, IDOK);
         return;
       }

@@ -44,8 +44,8 @@ struct Drivers {
 class TitledWindow {
  public:
   explicit TitledWindow(const wchar_t* title) {
-    window_ = CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10, 100, 40,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10, 100, 40, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   ~TitledWindow() { DestroyWindow(window_); }
   HWND handle() const { return window_; }
