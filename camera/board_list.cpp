@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bounded_string.h"
+
 namespace kx {
 
 int EnumerateBoards(CameraDriver& driver, std::vector<std::string>& boards) {
@@ -21,7 +23,7 @@ int EnumerateBoards(CameraDriver& driver, std::vector<std::string>& boards) {
   std::vector<std::string> found;
   for (const auto& slot : slots) {
     if (slot[0] == '\0') break;
-    std::string id(slot.data(), strnlen(slot.data(), kBoardIdSize - 1));
+    std::string id(slot.data(), platform::BoundedLength(slot.data(), kBoardIdSize - 1));
     if (id.compare(0, 4, kSupportedModel) == 0) found.push_back(id);
   }
   boards = std::move(found);

@@ -1,18 +1,18 @@
 #include "camera/board_lock.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 
 #include "camera/driver_library.h"
+#include "platform/environment.h"
 #include "platform/named_lock.h"
 
 namespace kx {
 
 std::string SimulatedBoardFile() {
   namespace fs = std::filesystem;
-  const char* named = std::getenv("KXSIM_BOARD");
-  const fs::path file = (named && *named) ? fs::path(named) : fs::path(kDefaultSimulatedBoardFile);
+  const std::string named = platform::EnvironmentVariable("KXSIM_BOARD").value_or("");
+  const fs::path file = !named.empty() ? fs::path(named) : fs::path(kDefaultSimulatedBoardFile);
   std::error_code ignored;
   return fs::absolute(file, ignored).lexically_normal().string();
 }
@@ -29,7 +29,7 @@ BoardLockPlace BoardLockPlaceFor(const BoardLockRule& rule, const std::string& b
   const std::string board = "board-" + platform::NamedLock::SafeFileName(boardId) + ".lock";
   switch (rule.kind) {
     case BoardLockRule::Kind::kRealBoard:
-      return {rule.path.empty() ? kBoardLockFolder : rule.path, board,
+      return {rule.path.empty() ? platform::SystemLockFolder() : rule.path, board,
               platform::LockFolderRule::kSystem};
     case BoardLockRule::Kind::kFolder:
       return {rule.path, board, platform::LockFolderRule::kAsFound};

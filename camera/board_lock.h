@@ -9,13 +9,13 @@
 
 namespace kx {
 
-// Real boards' locks: one system-wide folder of root's, mode 0755, that no
-// other user can redirect, replace or fill. The package makes it with the
-// tmpfiles.d(5) line
+// Real boards' locks live in the system's lock folder
+// (platform::SystemLockFolder(): /run/lock/kxupdate on Linux), one
+// system-wide folder of root's, mode 0755, that no other user can redirect,
+// replace or fill. The package makes it with the tmpfiles.d(5) line
 //   d /run/lock/kxupdate 0755 root root -
 // and the first update run as root makes it when it is missing. Nothing in
 // the environment moves it.
-inline constexpr const char* kBoardLockFolder = "/run/lock/kxupdate";
 
 // The simulated board's board file when $KXSIM_BOARD does not name one.
 inline constexpr const char* kDefaultSimulatedBoardFile = "kxsim-board.ini";
@@ -23,7 +23,7 @@ inline constexpr const char* kDefaultSimulatedBoardFile = "kxsim-board.ini";
 // How a board's lock is placed.
 struct BoardLockRule {
   enum class Kind {
-    kRealBoard,       // board-<id>.lock in kBoardLockFolder (tests: `path`), kSystem's rule
+    kRealBoard,       // board-<id>.lock in the system's lock folder (tests: `path`), kSystem's rule
     kSimulatedBoard,  // beside the board file `path`, named after it and the id
     kFolder,          // board-<id>.lock in the folder `path`, taken as found
   };
@@ -54,7 +54,7 @@ std::string SimulatedBoardFile();
 // The rule for `driver`: a driver library loaded from a file named
 // libkxsim.so is the simulated board, whose every folder is a board of its
 // own, so its lock goes beside its board file (SimulatedBoardFile() now);
-// every other driver drives real boards, locked in kBoardLockFolder.
+// every other driver drives real boards, locked in the system's lock folder.
 BoardLockRule BoardLockRuleFor(const CameraDriver& driver);
 
 // Where the lock of board `boardId` lives under `rule`. For the simulated

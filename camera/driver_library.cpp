@@ -1,18 +1,16 @@
 #include "camera/driver_library.h"
 
-#include <dlfcn.h>
+#include <filesystem>
 
-#include <cstdlib>
-#include <vector>
-
-#include "platform/library_search.h"
+#include "platform/environment.h"
 
 namespace kx {
 namespace {
 
 template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function, std::string* missing) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
+bool Resolve(const platform::DynamicLibrary& library, const char* name, Function& function,
+             std::string* missing) {
+  function = reinterpret_cast<Function>(library.Symbol(name));
   if (function == nullptr && missing->empty()) *missing = name;
   return function != nullptr;
 }
@@ -20,68 +18,57 @@ bool Resolve(void* handle, const char* name, Function& function, std::string* mi
 }  // namespace
 
 std::string DriverLibraryFromEnvironment() {
-  const char* named = std::getenv("KXUPDATE_DRIVER");
-  return (named && *named) ? named : kDefaultDriverLibrary;
+  const std::string named = platform::EnvironmentVariable("KXUPDATE_DRIVER").value_or("");
+  return !named.empty() ? named : DefaultDriverLibraryName();
 }
 
+std::string DefaultDriverLibraryName() { return platform::SharedLibraryFileName("Tessera"); }
+
+std::string SimulatedBoardLibraryName() { return platform::SharedLibraryFileName("kxsim"); }
+
 std::unique_ptr<DriverLibrary> DriverLibrary::Open(const std::string& named, std::string* error) {
-  std::string path = named;
-  if (named.find('/') == std::string::npos) {
-    // dlopen would search itself, the working directory among its places
-    // when LD_LIBRARY_PATH has an empty or relative entry.
-    const char* ldLibraryPath = std::getenv("LD_LIBRARY_PATH");
-    std::vector<std::string> tried;
-    auto found = platform::FindSharedLibrary(named, ldLibraryPath ? ldLibraryPath : "",
-                                             platform::SystemLibraryFolders(), &tried);
-    if (!found) {
+  platform::LibraryOpening opening = platform::OpenDynamicLibrary(named);
+  const std::string& path = opening.path;
+  switch (opening.problem) {
+    case platform::LibraryProblem::kNone:
+      break;
+    case platform::LibraryProblem::kNotFound:
+      if (error) *error = "cannot find the driver library " + named + " in " + opening.searched;
+      return nullptr;
+    case platform::LibraryProblem::kCannotLoad:
       if (error) {
-        std::string folders;
-        for (const std::string& folder : tried) folders += (folders.empty() ? "" : ", ") + folder;
-        *error = "cannot find the driver library " + named +
-                 " in the absolute folders of LD_LIBRARY_PATH nor in the system's library folders (" +
-                 folders + ")";
+        *error = "cannot load the driver library " + named +
+                 (path != named ? " (" + path + ")" : "") +
+                 (opening.error.empty() ? "" : ": " + opening.error);
       }
       return nullptr;
-    }
-    path = *found;
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    if (error) {
-      *error = "cannot load the driver library " + named + (path != named ? " (" + path + ")" : "") +
-               (why ? std::string(": ") + why : "");
-    }
-    return nullptr;
-  }
+  const platform::DynamicLibrary& library = *opening.library;
   Functions f{};
   std::string missing;
-  Resolve(handle, "CAM_EnumCameraEx", f.enumCamera, &missing);
-  Resolve(handle, "CAM_CreateCameraEx", f.createCamera, &missing);
-  Resolve(handle, "CAM_GetLastErrorEx", f.getLastError, &missing);
-  Resolve(handle, "CAM_RegisterCallbackEx", f.registerCallback, &missing);
-  Resolve(handle, "CAM_SetTimeoutEx", f.setTimeout, &missing);
-  Resolve(handle, "CAM_GetVersionEx", f.getVersion, &missing);
-  Resolve(handle, "CAM_EST_SetBehaviorModeEx", f.setBehaviorMode, &missing);
-  Resolve(handle, "CAM_EST_UpdateEx", f.update, &missing);
-  Resolve(handle, "CAM_DeleteCameraEx", f.deleteCamera, &missing);
+  Resolve(library, "CAM_EnumCameraEx", f.enumCamera, &missing);
+  Resolve(library, "CAM_CreateCameraEx", f.createCamera, &missing);
+  Resolve(library, "CAM_GetLastErrorEx", f.getLastError, &missing);
+  Resolve(library, "CAM_RegisterCallbackEx", f.registerCallback, &missing);
+  Resolve(library, "CAM_SetTimeoutEx", f.setTimeout, &missing);
+  Resolve(library, "CAM_GetVersionEx", f.getVersion, &missing);
+  Resolve(library, "CAM_EST_SetBehaviorModeEx", f.setBehaviorMode, &missing);
+  Resolve(library, "CAM_EST_UpdateEx", f.update, &missing);
+  Resolve(library, "CAM_DeleteCameraEx", f.deleteCamera, &missing);
   if (!missing.empty()) {
-    dlclose(handle);
     if (error) {
       *error = "the driver library " + named + " has no function " + missing +
                (path != named ? " (it was found at " + path + ")" : "");
     }
     return nullptr;
   }
-  return std::unique_ptr<DriverLibrary>(new DriverLibrary(handle, f, path));
+  return std::unique_ptr<DriverLibrary>(new DriverLibrary(std::move(opening.library), f));
 }
 
-DriverLibrary::~DriverLibrary() { dlclose(handle_); }
+DriverLibrary::~DriverLibrary() = default;
 
 bool DriverLibrary::IsSimulatedBoard() const {
-  const std::size_t slash = path_.find_last_of('/');
-  return path_.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
-                       kSimulatedBoardLibrary) == 0;
+  return std::filesystem::path(path()).filename().string() == SimulatedBoardLibraryName();
 }
 
 std::int32_t DriverLibrary::CAM_EnumCameraEx(std::int32_t mode, char** slots,

@@ -5,19 +5,21 @@
 #include <string>
 
 #include "camera/camera_driver.h"
+#include "platform/dynamic_library.h"
 
 namespace kx {
 
-// The library's name when KXUPDATE_DRIVER does not give one.
-inline constexpr const char* kDefaultDriverLibrary = "libTessera.so";
+// The library's name when KXUPDATE_DRIVER does not give one: the vendor's
+// Tessera as this system names libraries ("libTessera.so", "Tessera.dll").
+std::string DefaultDriverLibraryName();
 
-// The simulated board's library file name. A driver loaded from a file of
-// this name is the simulated board, whichever way it was named (--simulate,
-// --driver, KXUPDATE_DRIVER): its board lock lives beside its board file
-// (camera/board_lock.h).
-inline constexpr const char* kSimulatedBoardLibrary = "libkxsim.so";
+// The simulated board's library file name ("libkxsim.so"). A driver loaded
+// from a file of this name is the simulated board, whichever way it was
+// named (--simulate, --driver, KXUPDATE_DRIVER): its board lock lives beside
+// its board file (camera/board_lock.h).
+std::string SimulatedBoardLibraryName();
 
-// The library named by KXUPDATE_DRIVER, else kDefaultDriverLibrary.
+// The library named by KXUPDATE_DRIVER, else DefaultDriverLibraryName().
 std::string DriverLibraryFromEnvironment();
 
 // Owns the loaded library and its table of CAM_ functions. Every function is
@@ -30,13 +32,13 @@ class DriverLibrary final : public CameraDriver {
   // be found or opened or which CAM_ function it lacks. A path with a slash
   // is loaded as given. A bare file name is looked for in the absolute
   // entries of LD_LIBRARY_PATH and then in the system's library folders,
-  // never in the working directory (platform/library_search.h).
+  // never in the working directory (platform::OpenDynamicLibrary).
   static std::unique_ptr<DriverLibrary> Open(const std::string& path, std::string* error);
   ~DriverLibrary() override;
 
   // The file that was loaded.
-  const std::string& path() const { return path_; }
-  // True when that file is named kSimulatedBoardLibrary.
+  const std::string& path() const { return library_->path(); }
+  // True when that file is named SimulatedBoardLibraryName().
   bool IsSimulatedBoard() const;
 
   std::int32_t CAM_EnumCameraEx(std::int32_t mode, char** slots, std::int32_t slotCount,
@@ -68,11 +70,10 @@ class DriverLibrary final : public CameraDriver {
   };
 
  private:
-  DriverLibrary(void* handle, const Functions& functions, std::string path)
-      : handle_(handle), f_(functions), path_(std::move(path)) {}
-  void* handle_;
+  DriverLibrary(std::unique_ptr<platform::DynamicLibrary> library, const Functions& functions)
+      : library_(std::move(library)), f_(functions) {}
+  std::unique_ptr<platform::DynamicLibrary> library_;
   Functions f_;
-  std::string path_;
 };
 
 }  // namespace kx

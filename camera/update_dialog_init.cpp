@@ -1,5 +1,4 @@
 // CNextDlg from its opening to the update decision.
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "camera/board_list.h"
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
+#include "platform/system_error.h"
 #include "updatedata/version_text.h"
 
 namespace kx {
@@ -66,18 +66,20 @@ std::string CNextDlg::BoardOpenMessage() const {
           return FillTextFields(Text(414), {{"folder", folder}});
         case platform::FolderProblem::kCannotMake:
         case platform::FolderProblem::kCannotOpen:
-          return FillTextFields(Text(418),
-                                {{"file", file}, {"error", std::strerror(attempt.folder.error)}});
+          return FillTextFields(
+              Text(418),
+              {{"file", file}, {"error", platform::SystemErrorText(attempt.folder.error)}});
         default:
           return FillTextFields(Text(415), {{"folder", folder}});
       }
     case LockStatus::kFileRefused:
       return FillTextFields(Text(416), {{"file", file}});
     case LockStatus::kCannotOpen:
-      if (system && (attempt.error == EACCES || attempt.error == EPERM)) {
+      if (system && platform::IsPermissionError(attempt.error)) {
         return FillTextFields(Text(417), {{"board", m_boardId}, {"folder", folder}});
       }
-      return FillTextFields(Text(418), {{"file", file}, {"error", std::strerror(attempt.error)}});
+      return FillTextFields(Text(418),
+                            {{"file", file}, {"error", platform::SystemErrorText(attempt.error)}});
     case LockStatus::kAcquired:
       break;
   }

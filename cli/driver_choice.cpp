@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "platform/executable_name.h"
 
 namespace kx::cli {
 
@@ -10,23 +11,23 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> SimulatedBoardPlaces(const std::string& executableFolder) {
   const fs::path folder(executableFolder);
+  const std::string library = SimulatedBoardLibraryName();
   std::vector<std::string> places;
   for (const fs::path& place :
-       {folder / kSimulatedBoardLibrary, folder / "../lib/kxupdate" / kSimulatedBoardLibrary,
-        folder / "../simboard" / kSimulatedBoardLibrary}) {
+       {folder / library, folder / "../lib/kxupdate" / library, folder / "../simboard" / library}) {
     places.push_back(place.lexically_normal().string());
   }
   return places;
 }
 
 std::optional<std::string> SimulatedBoardLibrary(std::string* error) {
-  std::error_code failed;
-  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
-  if (failed) {
-    if (error) *error = "cannot find the simulated board: /proc/self/exe: " + failed.message();
+  const std::optional<std::string> self = platform::ExecutablePath();
+  if (!self) {
+    if (error) *error = "cannot find the simulated board: the program's own path is unknown";
     return std::nullopt;
   }
-  const std::vector<std::string> places = SimulatedBoardPlaces(self.parent_path().string());
+  const std::vector<std::string> places =
+      SimulatedBoardPlaces(fs::path(*self).parent_path().string());
   std::string tried;
   for (const std::string& place : places) {
     std::error_code ignored;

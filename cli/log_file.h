@@ -4,19 +4,20 @@
 #include <memory>
 #include <string>
 
+#include "platform/append_file.h"
+
 namespace kx::cli {
 
 // Opened once, before the run touches anything, so that a name that cannot
 // be used is a usage error rather than a log that silently goes nowhere.
-// Only a regular file is taken (made when missing, mode 0666 less the
-// umask); a symbolic link, a folder, a FIFO or a device at the name is
-// refused without waiting on it and without writing to it.
+// Only a regular file is taken (platform::AppendFile): a symbolic link, a
+// folder, a FIFO or a device at the name is refused without waiting on it
+// and without writing to it.
 class LogFile {
  public:
   // The open file, or null with `problem` saying why not: "cannot append to
   // the log file NAME: CAUSE".
   static std::unique_ptr<LogFile> Open(const std::string& path, std::string& problem);
-  ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -28,9 +29,10 @@ class LogFile {
   const std::string& WriteProblem() const { return writeProblem_; }
 
  private:
-  LogFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  LogFile(std::string path, std::unique_ptr<platform::AppendFile> file)
+      : path_(std::move(path)), file_(std::move(file)) {}
   std::string path_;
-  int fd_;
+  std::unique_ptr<platform::AppendFile> file_;
   std::string writeProblem_;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_text.h"
+#include "platform/environment.h"
 #include "platform/file_io.h"
 #include "platform/file_search.h"
 #include "platform/local_date.h"
@@ -230,11 +231,12 @@ bool BuildDate(const Arguments& args, platform::LocalDate& date) {
     date = *parsed;
     return true;
   }
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+  if (const std::string epoch = platform::EnvironmentVariable("SOURCE_DATE_EPOCH").value_or("");
+      !epoch.empty()) {
     char* end = nullptr;
-    long long seconds = std::strtoll(epoch, &end, 10);
+    long long seconds = std::strtoll(epoch.c_str(), &end, 10);
     if (*end != '\0' || seconds < 0) {
-      PrintError(std::string("SOURCE_DATE_EPOCH is not a number of seconds: '") + epoch + "'");
+      PrintError("SOURCE_DATE_EPOCH is not a number of seconds: '" + epoch + "'");
       return false;
     }
     std::time_t when = static_cast<std::time_t>(seconds);

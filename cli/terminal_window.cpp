@@ -1,17 +1,15 @@
 #include "cli/terminal_window.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <charconv>
-#include <ctime>
+#include <cstdio>
 
 #include "camera/run_steps.h"
 #include "camera/text_fields.h"
-#include "cli/interrupt_watch.h"
 #include "cli/log_file.h"
 #include "cli/terminal_input.h"
 #include "cli/terminal_text.h"
+#include "platform/local_date.h"
 
 namespace kx::cli {
 namespace {
@@ -21,13 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kInterruptSlice{100};
 
 std::string Timestamp() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  std::tm parts{};
-  localtime_r(&now.tv_sec, &parts);
-  char text[64];
-  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  std::snprintf(text + n, sizeof text - n, ".%03ld", static_cast<long>(now.tv_usec / 1000));
+  const platform::LocalTime now = platform::NowLocal();
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.date.year,
+                now.date.month, now.date.day, now.hour, now.minute, now.second, now.millisecond);
   return text;
 }
 
@@ -194,8 +189,9 @@ MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon i
   std::fprintf(out_, "[y/N] ");
   std::fflush(out_);
   std::string reply;
-  const int interruptFd = interrupts_ != nullptr ? interrupts_->fd() : -1;
-  switch (ReadAnswerLine(answers_.input, interruptFd, reply)) {
+  const platform::NativeHandle interrupts =
+      interrupts_ != nullptr ? interrupts_->waitable() : platform::kNoHandle;
+  switch (ReadAnswerLine(answers_.input, interrupts, reply)) {
     case LineRead::kLine:
       break;
     case LineRead::kInterrupted:
@@ -227,7 +223,7 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
     std::fputs(FillTextFields(Text(445), {{"count", count}}).c_str(), out_);
     std::fflush(out_);
     std::string reply;
-    if (ReadAnswerLine(answers_.input, -1, reply) != LineRead::kLine) {
+    if (ReadAnswerLine(answers_.input, platform::kNoHandle, reply) != LineRead::kLine) {
       std::fputc('\n', out_);
       choiceProblem_ = "the board choice was cancelled";
       return std::nullopt;
@@ -257,7 +253,7 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
 
 WaitOutcome TerminalWindow::WaitForSignal(platform::AutoResetEvent& event,
                                           std::optional<std::chrono::milliseconds> timeout) {
-  if (interrupts_ == nullptr || interrupts_->fd() < 0) {
+  if (interrupts_ == nullptr || !interrupts_->watching()) {
     if (timeout) return event.WaitFor(*timeout) ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
     event.Wait();
     return WaitOutcome::kSignalled;

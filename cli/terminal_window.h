@@ -3,25 +3,25 @@
 // questions answered at the prompt or by flag.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "camera/update_dialog_window.h"
+#include "platform/console.h"
+#include "platform/interrupt_watch.h"
 #include "res/string_table.h"
 
 namespace kx::cli {
 
-class InterruptWatch;
 class LogFile;
 
 struct TerminalAnswers {
   std::optional<bool> downgrade;  // --yes / --no for question 405
   bool interactive = false;       // a person at a terminal can answer
   LogFile* logFile = nullptr;     // --log-file: lines appended, time-stamped
-  int input = STDIN_FILENO;       // where typed answers come from
+  // Where typed answers come from.
+  platform::NativeHandle input = platform::StandardInputHandle();
 };
 
 // How many answers the board choice takes before it gives up.
@@ -53,7 +53,7 @@ class TerminalWindow : public UpdateDialogWindow {
   // While the components are written: the interrupts that reach the run
   // (null: none are watched). The first one is told once, naming the
   // component being written; at the question, one answers No.
-  void WatchInterrupts(InterruptWatch* watch) { interrupts_ = watch; }
+  void WatchInterrupts(platform::InterruptWatch* watch) { interrupts_ = watch; }
 
   // Ends the log's last line, if open, and the log file's.
   void Finish();
@@ -84,7 +84,7 @@ class TerminalWindow : public UpdateDialogWindow {
   bool barVisible_ = false;
   bool lineBroken_ = false;    // on a terminal: the open line was cut by other output
   std::size_t brokenAt_ = 0;   // elsewhere: how much of the open line is printed
-  InterruptWatch* interrupts_ = nullptr;
+  platform::InterruptWatch* interrupts_ = nullptr;
   bool interruptNoticed_ = false;
   std::optional<DialogResult> result_;
   std::string choiceProblem_;

@@ -13,9 +13,9 @@
 #include <functional>
 #include <thread>
 
-#include "cli/interrupt_watch.h"
 #include "cli/log_file.h"
 #include "cli/terminal_screen_for_tests.h"
+#include "platform/interrupt_watch.h"
 #include "res/string_table.h"
 #include "tests/scratch_dir.h"
 
@@ -296,8 +296,8 @@ TEST(InterruptWatchTest, TakesTheInterruptsAndPutsTheHandlingBack) {
   for (int s : ignored) all[n++] = s;
   for (int i = 0; i < 6; ++i) sigaction(all[i], &own, &saved[i]);
   {
-    InterruptWatch watch;
-    ASSERT_GE(watch.fd(), 0);
+    platform::InterruptWatch watch;
+    ASSERT_TRUE(watch.watching());
     EXPECT_FALSE(watch.TakeInterrupts());
     for (int s : caught) {
       raise(s);  // would end or stop the test without the watch's handler
@@ -350,7 +350,7 @@ TEST(TerminalWindowTest, AnInterruptWhileWritingIsToldOnce) {
   for (const Case& c : cases) {
     Capture out, notices;
     TerminalAnswers answers;
-    InterruptWatch watch;
+    platform::InterruptWatch watch;
     TerminalWindow window(answers, c.language, out.file(), false, notices.file());
     window.WatchInterrupts(&watch);
     window.SetLogText(c.log);
@@ -372,7 +372,7 @@ TEST(TerminalWindowTest, AnInterruptWhileWritingIsToldOnce) {
 TEST(TerminalWindowTest, WatchedWaitsKeepTheirOutcome) {
   Capture out;
   TerminalAnswers answers;
-  InterruptWatch watch;
+  platform::InterruptWatch watch;
   TerminalWindow window(answers, Language::kEnglish, out.file(), false);
   window.WatchInterrupts(&watch);
   platform::AutoResetEvent event;
@@ -395,7 +395,7 @@ TEST(TerminalWindowTest, AnInterruptAtTheQuestionAnswersNo) {
     TerminalAnswers answers;
     answers.interactive = true;
     answers.input = keys.fd();
-    InterruptWatch watch;
+    platform::InterruptWatch watch;
     TerminalWindow window(answers, Language::kEnglish, out.file(), false, notices.file());
     window.WatchInterrupts(&watch);
     window.SetLogText(kStep);
@@ -414,7 +414,7 @@ TEST(TerminalWindowTest, AnInterruptAtTheQuestionAnswersNo) {
   TerminalAnswers answers;
   answers.interactive = true;
   answers.input = keys.fd();
-  InterruptWatch watch;
+  platform::InterruptWatch watch;
   TerminalWindow window(answers, Language::kEnglish, out.file(), false);
   window.WatchInterrupts(&watch);
   EXPECT_EQ(window.ShowMessage(kQuestion, MessageIcon::kQuestion, MessageButtons::kYesNo),

@@ -1,5 +1,4 @@
 // kxupdate update: the wizard's update flow in a terminal.
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -13,12 +12,13 @@
 #include "camera/next_dlg.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/interrupt_watch.h"
 #include "cli/json_writer.h"
 #include "cli/log_file.h"
 #include "cli/log_lines.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_window.h"
+#include "platform/console.h"
+#include "platform/interrupt_watch.h"
 
 namespace kx::cli {
 namespace {
@@ -148,7 +148,8 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
   TerminalAnswers answers;
   if (args.Has("yes")) answers.downgrade = true;
   if (args.Has("no")) answers.downgrade = false;
-  answers.interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  answers.interactive = platform::IsTerminal(platform::StandardStream::kInput) &&
+                        platform::IsTerminal(platform::StandardStream::kOutput);
   options.boardId = args.Value("board");
   options.canChooseBoard = answers.interactive;
   answers.logFile = logFile.get();
@@ -156,7 +157,7 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
   // With --json the log goes to standard error, so that standard output
   // holds the one final object.
   TerminalWindow window(answers, options.language, json ? stderr : stdout,
-                        !json && isatty(STDOUT_FILENO));
+                        !json && platform::IsTerminal(platform::StandardStream::kOutput));
 
   CNextDlg dialog(*driver, window, options);
   dialog.OnInitDialog();
@@ -168,7 +169,7 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
     } else {
       // While the components are written nothing the user does stops the
       // run: an interrupted write can leave a board that does not start.
-      InterruptWatch interrupts;
+      platform::InterruptWatch interrupts;
       window.WatchInterrupts(&interrupts);
       dialog.OnStart();
       window.WatchInterrupts(nullptr);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/bounded_string.h"
+
 namespace kx {
 namespace {
 
@@ -14,7 +16,7 @@ bool IsUtf8ContinuationByte(char byte) {
 // `size` must be at least 1.
 void FillBuffer(const char* text, char* buffer, std::int32_t size) {
   const std::size_t capacity = static_cast<std::size_t>(size);
-  std::size_t length = ::strnlen(text, capacity);
+  std::size_t length = platform::BoundedLength(text, capacity);
   if (length == capacity) {
     // Too long: keep size - 1 bytes, less the leading bytes of a character
     // that would be split at the cut.

@@ -1,23 +1,22 @@
 #include "platform/executable_name.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 namespace kx::platform {
 
 std::string BaseNameOf(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
 }
 
 std::string ExecutableBaseName() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  return BaseNameOf(std::string(path, static_cast<std::size_t>(n)));
+  const std::optional<std::string> path = ExecutablePath();
+  return path ? BaseNameOf(*path) : std::string();
 }
 
 }  // namespace kx::platform

@@ -1,8 +1,6 @@
 // Reading regular files, and replacing a file atomically.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_problem.h"
+#include "platform/native_handle.h"
 
 namespace kx::platform {
 
@@ -29,7 +28,7 @@ class ReadOnlyFile {
 
   // Ok once open; otherwise why not.
   const FileStatus& Status() const { return status_; }
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
   // The file's length when it was opened.
   std::uint64_t Size() const { return size_; }
 
@@ -37,13 +36,14 @@ class ReadOnlyFile {
   // the file ends first, kReadError when a read fails.
   FileStatus ReadExactly(std::uint8_t* buffer, std::size_t size);
 
-  // One read(2) of at most `size` bytes, again after EINTR: the bytes read,
-  // 0 at the end of the file, -1 on an error (Status() then says which).
-  ssize_t ReadSome(void* buffer, std::size_t size);
+  // One read of at most `size` bytes (again when a signal cut it short): the
+  // bytes read, 0 at the end of the file, -1 on an error (Status() then says
+  // which).
+  std::ptrdiff_t ReadSome(void* buffer, std::size_t size);
 
  private:
   std::string path_;
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::uint64_t size_ = 0;
   FileStatus status_;
 };
@@ -56,8 +56,23 @@ FileStatus ReadFileExactly(const std::string& path, std::uint8_t* buffer, std::s
 // on success.
 FileStatus ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents);
 
-// The write(2) that AtomicReplaceFile uses; tests put one in that fails part-way.
-using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+// What one write to a file did: `written` bytes went (0 and up), or it
+// failed with `error` (the system's error code, not 0).
+struct WriteResult {
+  std::size_t written = 0;
+  int error = 0;
+};
+
+// The system's write of at most `size` bytes of `data` to the file being
+// written.
+using RawWrite = std::function<WriteResult(const std::uint8_t* data, std::size_t size)>;
+
+// A stand-in for each of AtomicReplaceFile's writes, which tests put in to
+// make a write fail part-way (a full disk): it is handed the bytes still to
+// write and the system's write, which it may call with fewer of them, or not
+// at all. A result of 0 bytes without an error counts as a full disk.
+using WriteFunction =
+    std::function<WriteResult(const std::uint8_t* data, std::size_t size, const RawWrite& write)>;
 
 // How far AtomicReplaceFile goes to keep the new file across a power loss.
 enum class Durability {
@@ -72,14 +87,15 @@ enum class Durability {
 // which is flushed to disk and then renamed over `path`; the folder is
 // flushed too. An existing file's permission bits carry over. On any failure
 // the old file is left as it was and the temporary file is removed.
-// `write` defaults to ::write.
+// `write` defaults to the system's write.
 //
 // Refused (kNotRegular, reported) when `path` names something that is not a
 // regular file (a FIFO, a device, a folder, or a link to one): the rename
 // would silently put a file in its place.
 //
-// The writer holds an flock on its temporary file until the rename, and
-// the lock goes with the process. So a temporary file left by a writer that
+// The writer holds a lock on its temporary file until the rename (POSIX: an
+// flock; Windows: the file is open without sharing), and the lock goes with
+// the process. So a temporary file left by a writer that
 // was killed is told from one being written by its free lock: before it
 // writes, every call removes the temporary files of `path`'s own pattern
 // that are regular, owned by this user and not locked.
@@ -90,5 +106,11 @@ FileStatus AtomicReplaceFile(const std::string& path, std::span<const std::uint8
 // The sweep that AtomicReplaceFile makes first: removes the stale temporary
 // files of `path` (see above); the number removed.
 std::size_t RemoveStaleTemporaryFiles(const std::string& path);
+
+// Puts the regular file at `path` on disk as it stands, and the folder entry
+// that names it: an earlier unflushed replacement becomes durable without a
+// new one (which a read-only folder would refuse). kWriteError when a flush
+// fails; refused as ReadOnlyFile refuses, but without a report.
+FileStatus FlushFileInPlace(const std::string& path);
 
 }  // namespace kx::platform

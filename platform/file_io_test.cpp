@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/system_error.h"
 #include "tests/child_process.h"
 #include "tests/scratch_dir.h"
 
@@ -69,14 +70,11 @@ TEST(AtomicReplaceFileTest, FailedWriteKeepsOldFile) {
     auto old = Pattern(33);
     WriteFileBytes("pkg", old);
     std::size_t written = 0;
-    WriteFunction failing = [&](int fd, const void* data, std::size_t size) -> ssize_t {
-      if (written >= limit) {
-        errno = ENOSPC;
-        return -1;
-      }
-      std::size_t n = std::min(size, limit - written);
-      ssize_t done = ::write(fd, data, n);
-      if (done > 0) written += static_cast<std::size_t>(done);
+    WriteFunction failing = [&](const std::uint8_t* data, std::size_t size,
+                                const RawWrite& write) -> WriteResult {
+      if (written >= limit) return {0, DiskFullError()};
+      const WriteResult done = write(data, std::min(size, limit - written));
+      written += done.written;
       return done;
     };
     EXPECT_FALSE(AtomicReplaceFile("pkg", Pattern(70000), failing)) << limit;
@@ -232,12 +230,15 @@ struct PausedWriter {
   }
 
   WriteFunction Function() {
-    return [this, paused = false](int fd, const void* data, std::size_t size) mutable -> ssize_t {
-      ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 4096));
+    return [this, paused = false](const std::uint8_t* data, std::size_t size,
+                                  const RawWrite& write) mutable -> WriteResult {
+      const WriteResult n = write(data, std::min<std::size_t>(size, 4096));
       if (!paused) {
         paused = true;
         char byte = 'r';
-        if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) return -1;
+        if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+          return {0, DiskFullError()};
+        }
       }
       return n;
     };

@@ -1,36 +1,35 @@
 #include "platform/file_problem.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "platform/executable_name.h"
+#include "platform/system_error.h"
 
 namespace kx::platform {
 namespace {
 
-const char* TypeName(std::uint32_t type) {
-  switch (type & S_IFMT) {
-    case S_IFIFO:
+const char* TypeName(FileType type) {
+  switch (type) {
+    case FileType::kFifo:
       return "a FIFO";
-    case S_IFCHR:
+    case FileType::kCharacterDevice:
       return "a character device";
-    case S_IFBLK:
+    case FileType::kBlockDevice:
       return "a block device";
-    case S_IFSOCK:
+    case FileType::kSocket:
       return "a socket";
-    case S_IFDIR:
+    case FileType::kFolder:
       return "a folder";
-    case S_IFLNK:
+    case FileType::kSymbolicLink:
       return "a symbolic link";
-    default:
-      return nullptr;
+    case FileType::kUnknown:
+    case FileType::kOther:
+      break;
   }
+  return nullptr;
 }
 
 const char* Outcome(FileUse use) {
@@ -69,22 +68,6 @@ constexpr std::size_t kMaxTold = 256;
 
 }  // namespace
 
-FileStatus FileStatus::FromErrno(int error, FileProblem otherwise) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return {FileProblem::kNotFound, error, 0};
-    case EACCES:
-    case EPERM:
-      return {FileProblem::kPermission, error, 0};
-    case ENXIO:  // a socket, or a device without its hardware
-    case ENODEV:
-      return {FileProblem::kNotRegular, error, 0};
-    default:
-      return {otherwise, error, 0};
-  }
-}
-
 std::string DescribeFileStatus(const FileStatus& status) {
   switch (status.problem) {
     case FileProblem::kNone:
@@ -100,9 +83,9 @@ std::string DescribeFileStatus(const FileStatus& status) {
     case FileProblem::kTooShort:
       return "shorter than expected (it changed while it was read)";
     case FileProblem::kReadError:
-      return std::string("read error (") + std::strerror(status.error) + ")";
+      return "read error (" + SystemErrorText(status.error) + ")";
     case FileProblem::kWriteError:
-      return std::string("write error (") + std::strerror(status.error) + ")";
+      return "write error (" + SystemErrorText(status.error) + ")";
     case FileProblem::kOddUtf16:
       return "UTF-16 text of odd length";
   }

@@ -7,6 +7,18 @@
 
 namespace kx::platform {
 
+// What stands at a name where a regular file was expected.
+enum class FileType : std::uint8_t {
+  kUnknown,
+  kFolder,
+  kFifo,
+  kCharacterDevice,
+  kBlockDevice,
+  kSocket,
+  kSymbolicLink,
+  kOther,
+};
+
 enum class FileProblem : std::uint8_t {
   kNone,
   kNotFound,    // no such file, or a folder on its path is missing
@@ -23,15 +35,18 @@ enum class FileProblem : std::uint8_t {
 // a caller that needs only the success reads it as it reads a bool.
 struct FileStatus {
   FileProblem problem = FileProblem::kNone;
-  int error = 0;           // the errno behind kPermission, kReadError, kWriteError
-  std::uint32_t type = 0;  // the S_IFMT bits behind kNotRegular, 0 when unknown
+  // The system's error code (system_error.h) behind kPermission, kReadError
+  // and kWriteError.
+  int error = 0;
+  FileType type = FileType::kUnknown;  // what stands there, for kNotRegular
 
   operator bool() const { return problem == FileProblem::kNone; }
 
   static FileStatus Ok() { return {}; }
-  // kNotFound, kPermission or `otherwise`, as `error` (an errno) says.
-  static FileStatus FromErrno(int error, FileProblem otherwise);
-  static FileStatus NotRegular(std::uint32_t type) { return {FileProblem::kNotRegular, 0, type}; }
+  // kNotFound, kPermission, kNotRegular or `otherwise`, as `error` (the
+  // system's error code) says.
+  static FileStatus FromSystemError(int error, FileProblem otherwise);
+  static FileStatus NotRegular(FileType type) { return {FileProblem::kNotRegular, 0, type}; }
 };
 
 // "not a regular file but a FIFO", "permission denied", "shorter than

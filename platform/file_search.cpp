@@ -1,12 +1,7 @@
+// The matching rule of the search, the same on every system.
 #include "platform/file_search.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cctype>
-
-#include "platform/file_problem.h"
 
 namespace kx::platform {
 namespace {
@@ -38,31 +33,6 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-std::vector<FoundFile> FindAllMatches(const std::string& pattern, const std::string& folder) {
-  std::vector<FoundFile> found;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return found;
-  const std::string prefix = folder == "." ? std::string() : folder + "/";
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (!WildcardMatch(pattern, name)) continue;
-    struct stat info {};
-    if (stat((prefix + name).c_str(), &info) != 0) continue;
-    if (!S_ISREG(info.st_mode)) {
-      // Named like an update file and yet no file: say so, or its absence
-      // puzzles.
-      ReportFileRefusal(prefix + name, FileStatus::NotRegular(info.st_mode & S_IFMT),
-                        FileUse::kSearch);
-      continue;
-    }
-    found.push_back(FoundFile{std::move(name), static_cast<std::uint64_t>(info.st_size)});
-  }
-  closedir(dir);
-  std::sort(found.begin(), found.end(),
-            [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
-  return found;
 }
 
 std::optional<FoundFile> FindFirstMatch(const std::string& pattern) {

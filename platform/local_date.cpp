@@ -4,14 +4,6 @@
 
 namespace kx::platform {
 
-LocalDate LocalDateAt(std::time_t when) {
-  std::tm parts{};
-  localtime_r(&when, &parts);
-  return LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
-}
-
-LocalDate TodayLocal() { return LocalDateAt(std::time(nullptr)); }
-
 std::optional<LocalDate> ParseIsoDate(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {

@@ -13,6 +13,18 @@ struct LocalDate {
   int day;    // 1 to 31
 };
 
+// A moment on the local clock, to the millisecond.
+struct LocalTime {
+  LocalDate date;
+  int hour;         // 0 to 23
+  int minute;       // 0 to 59
+  int second;       // 0 to 60 (a leap second)
+  int millisecond;  // 0 to 999
+};
+
+// Now in the local time zone.
+LocalTime NowLocal();
+
 // Today in the local time zone.
 LocalDate TodayLocal();
 

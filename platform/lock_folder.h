@@ -2,8 +2,10 @@
 // redirecting or replacing the locks in them.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <string>
+
+#include "platform/native_handle.h"
 
 namespace kx::platform {
 
@@ -33,12 +35,18 @@ enum class FolderProblem {
   kCannotOpen,    // opening or examining it failed (error)
 };
 
+// Owner and mode are those of POSIX (a user id, permission bits); systems
+// without them never report kWrongOwner or kOpenToOthers.
 struct OpenedFolder {
-  int fd = -1;  // the folder, open for *at() calls (O_CLOEXEC); the caller closes it
+  // The folder, held open so that the lock file is made in the folder that
+  // was checked (POSIX: a descriptor for the *at() calls); CloseLockFolder
+  // lets it go.
+  NativeHandle handle = kNoHandle;
   FolderProblem problem = FolderProblem::kNone;
-  int error = 0;    // errno of the call that failed, where one did
-  uid_t owner = 0;  // kWrongOwner: the owner found
-  mode_t mode = 0;  // kOpenToOthers: the permission bits found
+  int error = 0;                    // the system's error code, where a call failed
+  std::uint32_t owner = 0;          // kWrongOwner: the owner found
+  std::uint32_t expectedOwner = 0;  // kWrongOwner: the owner the rule asks for
+  std::uint32_t mode = 0;           // kOpenToOthers: the permission bits found
 };
 
 // Opens `path` as a lock folder under `rule`, making it where the rule
@@ -46,8 +54,16 @@ struct OpenedFolder {
 // checked is what the lock file goes into.
 OpenedFolder OpenLockFolder(const std::string& path, LockFolderRule rule);
 
-// The running user's folder for per-user locks (kPrivate): $XDG_RUNTIME_DIR
-// when it is set to a folder of theirs with mode 0700, else /tmp/kx58-<uid>.
+// Lets go of an opened folder's handle (none: nothing happens).
+void CloseLockFolder(OpenedFolder& folder);
+
+// The folder for locks that every user of the computer shares (kSystem):
+// /run/lock/kxupdate on POSIX systems, %ProgramData%\kxupdate on Windows.
+std::string SystemLockFolder();
+
+// The running user's folder for per-user locks (kPrivate). POSIX:
+// $XDG_RUNTIME_DIR when it is set to a folder of theirs with mode 0700, else
+// /tmp/kx58-<uid>. Windows: kxupdate in the user's local application data.
 std::string UserLockFolder();
 
 // One line in English: what is wrong with `path`; empty for kNone.

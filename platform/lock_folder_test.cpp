@@ -30,9 +30,9 @@ Seen Look(const std::string& path) {
 
 // Opens and closes; the problem found.
 FolderProblem ProblemOf(const std::string& path, LockFolderRule rule) {
-  const OpenedFolder folder = OpenLockFolder(path, rule);
-  if (folder.fd >= 0) ::close(folder.fd);
-  EXPECT_EQ(folder.fd >= 0, folder.problem == FolderProblem::kNone);
+  OpenedFolder folder = OpenLockFolder(path, rule);
+  EXPECT_EQ(folder.handle != kNoHandle, folder.problem == FolderProblem::kNone);
+  CloseLockFolder(folder);
   return folder.problem;
 }
 
@@ -144,8 +144,8 @@ TEST(LockFolderTest, FoldersOthersCouldChangeAreRefused) {
     const std::string path = dir.path() + "/case" + std::to_string(n++);
     c.arrange(path);
     const Seen before = Look(path);
-    const OpenedFolder opened = OpenLockFolder(path, c.rule);
-    if (opened.fd >= 0) ::close(opened.fd);
+    OpenedFolder opened = OpenLockFolder(path, c.rule);
+    CloseLockFolder(opened);
     EXPECT_EQ(opened.problem, c.problem);
     const Seen after = Look(path);
     EXPECT_EQ(after.exists, before.exists);

@@ -2,11 +2,13 @@
 // the wizard and the one-update-per-board rule use it.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/lock_folder.h"
+#include "platform/native_handle.h"
+#include "platform/process.h"
 
 namespace kx::platform {
 
@@ -15,7 +17,7 @@ enum class LockStatus {
   kHeld,           // a live process holds it (holder names it when the file does)
   kFolderRefused,  // the folder failed its rule (folder says why)
   kFileRefused,    // the lock file is not one this process may trust (fileProblem)
-  kCannotOpen,     // the lock file cannot be made or opened, or flock failed (error)
+  kCannotOpen,     // the lock file cannot be made or opened, or locking failed (error)
 };
 
 // Why a lock file was refused; the first check that failed.
@@ -30,17 +32,19 @@ enum class LockFileProblem {
 
 struct LockAttempt {
   LockStatus status = LockStatus::kCannotOpen;
-  std::optional<pid_t> holder;  // kHeld: the process the file names, when it is alive
-  OpenedFolder folder;          // kFolderRefused: the folder's problem (fd always closed)
+  std::optional<ProcessId> holder;  // kHeld: the process the file names, when it is alive
+  OpenedFolder folder;  // kFolderRefused: the folder's problem (its handle always closed)
   LockFileProblem fileProblem = LockFileProblem::kNone;
-  int error = 0;    // kCannotOpen: errno of the call that failed
-  uid_t owner = 0;  // kWrongOwner: the file's owner
-  mode_t mode = 0;  // kOpenToOthers: the file's permission bits
+  int error = 0;                    // kCannotOpen: the system's error code
+  std::uint32_t owner = 0;          // kWrongOwner: the file's owner
+  std::uint32_t expectedOwner = 0;  // kWrongOwner: the running user
+  std::uint32_t mode = 0;           // kOpenToOthers: the file's permission bits
 };
 
 // Held from a successful TryAcquire until the object is destroyed or the
 // process ends (the system frees it even after a crash). Backed by an
-// exclusive advisory lock (flock) on `fileName` in `folder`:
+// exclusive lock on the file `fileName` in `folder` (POSIX: an advisory
+// flock; Windows: LockFileEx). On POSIX systems:
 //  - the folder must satisfy its LockFolderRule, and the file is made
 //    relative to the folder as it was checked;
 //  - the file is opened without following links and without blocking, made
@@ -58,13 +62,13 @@ class NamedLock {
   NamedLock& operator=(const NamedLock&) = delete;
 
   LockAttempt TryAcquire();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return handle_ != kNoHandle; }
 
   // The process the lock file names when that process is alive; for a look
   // from outside (a refused TryAcquire reports its holder itself). Right
   // after a holder has locked and before it has written its id, the file may
   // still name an earlier holder.
-  std::optional<pid_t> HolderPid() const;
+  std::optional<ProcessId> HolderPid() const;
 
   const std::string& folder() const { return folder_; }
   const std::string& path() const { return path_; }
@@ -80,7 +84,7 @@ class NamedLock {
   std::string path_;
   std::string fileName_;
   LockFolderRule rule_;
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 // One line in English on why `attempt` did not acquire `lock`: the one check

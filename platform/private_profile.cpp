@@ -1,10 +1,5 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -12,28 +7,10 @@
 #include "platform/file_io.h"
 #include "platform/profile_encoding.h"
 #include "platform/profile_text.h"
+#include "platform/system_error.h"
 
 namespace kx::platform {
 namespace {
-
-// Puts the regular file at `path` on disk as it stands, and the folder entry
-// that names it: an earlier unflushed replacement becomes durable without a
-// new one (which a read-only folder would refuse).
-bool FlushInPlace(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) return false;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  ok = ::fsync(dir) == 0;
-  ::close(dir);
-  return ok;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -244,17 +221,14 @@ FileStatus WritePrivateProfileString(const std::string& section, const std::stri
                                      const std::string& value, const std::string& path,
                                      Durability durability) {
   // A name or value the file format cannot hold: nothing is written.
-  const FileStatus unwritable{FileProblem::kWriteError, EINVAL, 0};
+  const FileStatus unwritable{FileProblem::kWriteError, InvalidArgumentError(), FileType::kUnknown};
   if (!IsWritable(TrimProfile(section), TrimProfile(key), value)) return unwritable;
 
+  // A missing file starts empty; AtomicReplaceFile fails when its folder is
+  // missing. Anything else that cannot be read is never overwritten.
   std::vector<std::uint8_t> old;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    // e.g. a path through a plain file
-    if (errno != ENOENT) return FileStatus::FromErrno(errno, FileProblem::kReadError);
-    // A missing file starts empty; AtomicReplaceFile fails when its folder is missing.
-  } else if (FileStatus read = ReadWholeFile(path, old); !read) {
-    return read;  // never overwrite what could not be read
+  if (FileStatus read = ReadWholeFile(path, old); !read && read.problem != FileProblem::kNotFound) {
+    return read;
   }
 
   // The new file keeps the old one's form: its byte-order mark and encoding.
@@ -263,7 +237,7 @@ FileStatus WritePrivateProfileString(const std::string& section, const std::stri
   // belonged to.
   const ProfileText decoded = DecodeProfileText(old);
   if (!decoded.whole) {
-    const FileStatus odd{FileProblem::kOddUtf16, 0, 0};
+    const FileStatus odd{FileProblem::kOddUtf16, 0, FileType::kUnknown};
     ReportFileRefusal(path, odd, FileUse::kReplace);
     return odd;
   }
@@ -274,10 +248,9 @@ FileStatus WritePrivateProfileString(const std::string& section, const std::stri
   if (!EncodeProfileText(edited, decoded.encoding, bytes)) return unwritable;
   // The file already says so: nothing to write. It may still stand only in
   // the cache, from an earlier write without a flush.
-  if (info.st_size > 0 && bytes == old) {
+  if (!old.empty() && bytes == old) {
     if (durability == Durability::kAtomicOnly) return FileStatus::Ok();
-    errno = 0;
-    return FlushInPlace(path) ? FileStatus::Ok() : FileStatus{FileProblem::kWriteError, errno, 0};
+    return FlushFileInPlace(path);
   }
   return AtomicReplaceFile(path, bytes, {}, durability);
 }

@@ -1,16 +1,12 @@
 #include "simboard/board_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <span>
 
+#include "platform/environment.h"
 #include "platform/file_io.h"
 #include "platform/file_lock.h"
 #include "platform/file_problem.h"
@@ -69,79 +65,54 @@ BoardFileStatus StatusOf(Reading reading) {
 }
 
 // Reads the board file into `text`; a missing one gives the default board.
-// The open does not wait (O_NONBLOCK: a FIFO without a writer would hold a
-// plain open up for good), and only a regular file of at most
+// The file is opened as the updater opens its files (platform::ReadOnlyFile:
+// a FIFO or a device is refused without being opened or waited on, and
+// named to the user once), and only a regular file of at most
 // kMaxBoardFileBytes is read.
 Reading ReadFileText(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno != ENOENT) return Reading::kUnreadable;
-    text.assign(kDefaultBoard);
-    return Reading::kMissing;
-  }
-  Reading reading = Reading::kRead;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    reading = Reading::kUnreadable;
-  } else if (!S_ISREG(info.st_mode)) {
-    reading = Reading::kNotRegular;
-  } else if (static_cast<std::uintmax_t>(info.st_size) > kMaxBoardFileBytes) {
-    reading = Reading::kTooLarge;
-  } else {
-    // The size is a hint only: a file that grows meanwhile is still read to
-    // its end, up to the limit.
-    std::string read(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t done = 0;
-    for (;;) {
-      if (done == read.size()) {
-        if (read.size() > kMaxBoardFileBytes) {
-          reading = Reading::kTooLarge;
-          break;
-        }
-        read.resize(std::min(read.size() * 2, kMaxBoardFileBytes + 1));
-      }
-      const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        reading = Reading::kUnreadable;
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (reading == Reading::kRead) {
-      read.resize(done);
-      text = std::move(read);
+  platform::ReadOnlyFile file(path);
+  if (!file.IsOpen()) {
+    switch (file.Status().problem) {
+      case platform::FileProblem::kNotFound:
+        text.assign(kDefaultBoard);
+        return Reading::kMissing;
+      case platform::FileProblem::kNotRegular:
+        return Reading::kNotRegular;
+      default:
+        return Reading::kUnreadable;
     }
   }
-  ::close(fd);
-  return reading;
+  if (file.Size() > kMaxBoardFileBytes) return Reading::kTooLarge;
+  // The size is a hint only: a file that grows meanwhile is still read to
+  // its end, up to the limit.
+  std::string read(static_cast<std::size_t>(file.Size()) + 1, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == read.size()) {
+      if (read.size() > kMaxBoardFileBytes) return Reading::kTooLarge;
+      read.resize(std::min<std::size_t>(read.size() * 2, kMaxBoardFileBytes + 1));
+    }
+    const std::ptrdiff_t n = file.ReadSome(read.data() + done, read.size() - done);
+    if (n < 0) return Reading::kUnreadable;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  read.resize(done);
+  text = std::move(read);
+  return Reading::kRead;
 }
 
-// ReadFileText, and a refused board file named to the user (once), as the
-// updater names every file it refuses: the board's calls then fail at once.
+// ReadFileText, and a board file too large named to the user (once), as the
+// updater names every file it refuses (ReadOnlyFile names the others): the
+// board's calls then fail at once. The caller's errno is left as it was.
 Reading ReadText(const std::string& path, std::string& text) {
   const int before = errno;
   const Reading reading = ReadFileText(path, text);
-  switch (reading) {
-    case Reading::kNotRegular: {
-      struct stat info {};
-      const std::uint32_t type = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-      platform::ReportFileRefusal(path, platform::FileStatus::NotRegular(type), platform::FileUse::kRead);
-      break;
-    }
-    case Reading::kTooLarge:
-      platform::ReportFileRefusal(path, "the board file is larger than 64 MiB", platform::FileUse::kRead);
-      break;
-    case Reading::kUnreadable:
-      platform::ReportFileRefusal(path, platform::FileStatus::FromErrno(errno, platform::FileProblem::kReadError),
-                                  platform::FileUse::kRead);
-      break;
-    case Reading::kRead:
-    case Reading::kMissing:
-      errno = before;
-      break;
+  if (reading == Reading::kTooLarge) {
+    platform::ReportFileRefusal(path, "the board file is larger than 64 MiB",
+                                platform::FileUse::kRead);
   }
+  errno = before;
   return reading;
 }
 
@@ -184,8 +155,8 @@ std::int32_t VersionKindOf(std::int32_t imageKind) {
 }
 
 std::string BoardFilePath() {
-  const char* path = std::getenv("KXSIM_BOARD");
-  return (path != nullptr && *path != '\0') ? std::string(path) : std::string(kDefaultBoardPath);
+  const std::string path = platform::EnvironmentVariable("KXSIM_BOARD").value_or("");
+  return !path.empty() ? path : std::string(kDefaultBoardPath);
 }
 
 std::string BoardSection(std::string_view boardId) { return std::string("Board ").append(boardId); }

@@ -284,10 +284,10 @@ TEST(RealBoardLockE2eTest, UserWhoMayNotUpdateIsToldWhyAndNothingIsSent) {
   }
   ScratchDir dir;
   // The system folder as the package or a first root run leaves it.
-  const platform::OpenedFolder system =
+  platform::OpenedFolder system =
       platform::OpenLockFolder("/run/lock/kxupdate", LockFolderRule::kSystem);
-  ASSERT_GE(system.fd, 0);
-  ::close(system.fd);
+  ASSERT_NE(system.handle, platform::kNoHandle);
+  platform::CloseLockFolder(system);
 
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   const std::string driver = RealDriverCopy(dir.path());

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_search.h"
+#include "platform/system_error.h"
 #include "tests/child_process.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
@@ -236,14 +237,14 @@ FixturePackage OldPackage() {
 // the write failed and why, and the old package stays as it was.
 TEST(RebuildReasonTest, FullDiskSaysTheWriteFailedForWantOfSpace) {
   const std::pair<const char*, platform::WriteFunction> cases[] = {
-      {"write fails with ENOSPC",
-       [](int, const void*, std::size_t) -> ssize_t {
-         errno = ENOSPC;
-         return -1;
+      {"write fails with a full disk",
+       [](const std::uint8_t*, std::size_t, const platform::RawWrite&) -> platform::WriteResult {
+         return {0, platform::DiskFullError()};
        }},
       {"write stops half-way, then writes nothing",
-       [calls = 0](int fd, const void* data, std::size_t size) mutable -> ssize_t {
-         return ++calls == 1 ? ::write(fd, data, size / 2) : 0;
+       [calls = 0](const std::uint8_t* data, std::size_t size,
+                   const platform::RawWrite& write) mutable -> platform::WriteResult {
+         return ++calls == 1 ? write(data, size / 2) : platform::WriteResult{};
        }},
   };
   for (const auto& [what, write] : cases) {

@@ -83,7 +83,7 @@ PackageLoad UpdateDataSet::LoadPackageHere() {
   if (!found) {
     PackageLoad load;
     load.problem = PackageProblem::kCannotRead;
-    load.file = {platform::FileProblem::kNotFound, 0, 0};
+    load.file = {platform::FileProblem::kNotFound, 0, platform::FileType::kUnknown};
     load.path = kPackageFileName;
     return load;
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bounded_string.h"
+
 namespace kx::package {
 namespace {
 
@@ -123,7 +125,7 @@ Header DecodeHeader(const std::uint8_t* plain) {
   for (std::size_t c = 0; c < kComponentCount; ++c) {
     const char* field = reinterpret_cast<const char*>(plain + c * kVersionFieldSize);
     // A field without a zero byte is taken whole; nothing beyond it is read.
-    header.versions[c].assign(field, strnlen(field, kVersionFieldSize));
+    header.versions[c].assign(field, platform::BoundedLength(field, kVersionFieldSize));
     header.sizes[c] = GetU32(plain + kSizesOffset + 4 * c);
   }
   header.checksum = GetDouble(plain + kChecksumOffset);

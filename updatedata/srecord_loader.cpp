@@ -226,7 +226,7 @@ SRecordLoad SRecordLoader::Load(const std::string& path, std::uint8_t* buffer,
   auto chunk = std::make_unique<char[]>(kChunkSize);
   TextLineSplitter splitter;
   for (;;) {
-    const ssize_t got = file.ReadSome(chunk.get(), kChunkSize);
+    const std::ptrdiff_t got = file.ReadSome(chunk.get(), kChunkSize);
     if (got < 0) {
       load.problem = SRecordProblem::kReadError;
       load.file = file.Status();

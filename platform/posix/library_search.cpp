@@ -1,4 +1,4 @@
-#include "platform/library_search.h"
+#include "platform/posix/library_search.h"
 
 #include <glob.h>
 #include <sys/stat.h>

@@ -12,18 +12,19 @@ namespace kx::platform {
 
 FileLock::~FileLock() { Release(); }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Release();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
   }
   return *this;
 }
 
 void FileLock::Release() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // closing lets go of the flock
+  // Closing lets go of the flock.
+  if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
 }
 
 FileLockStatus FileLock::Acquire(const std::string& path) {
@@ -55,7 +56,7 @@ FileLockStatus FileLock::Acquire(const std::string& path) {
     ::close(fd);
     return status;
   }
-  fd_ = fd;
+  handle_ = fd;
   return status;
 }
 
