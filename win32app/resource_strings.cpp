@@ -1,8 +1,8 @@
 #include "win32app/resource_strings.h"
 
+#include "platform/environment.h"
 #include "res/user_language.h"
 #include "win32app/resource.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -28,10 +28,9 @@ Language SystemPickedLanguage(HINSTANCE module) {
 }
 
 std::optional<Language> ForcedLanguage() {
-  wchar_t value[8] = {};
-  const DWORD length = GetEnvironmentVariableW(L"KX_LANG", value, 8);
-  if (length == 0 || length >= 8) return std::nullopt;
-  return ParseLanguage(Utf8(value));
+  const std::optional<std::string> value = platform::EnvironmentVariable("KX_LANG");
+  if (!value) return std::nullopt;
+  return ParseLanguage(*value);
 }
 
 Language DialogLanguage(HINSTANCE module) {

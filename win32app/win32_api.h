@@ -1,7 +1,7 @@
 // The Win32 API for the Windows front end: <windows.h> and the common
-// controls, without the one macro that would rename a name of the core's
-// (LoadString, which is kx::LoadString there; this front end calls
-// LoadStringW by its own name).
+// controls, without the macros that would rename names of the core's
+// (kx::LoadString, platform::SetEnvironmentVariable); this front end calls
+// the system's functions by their W names.
 #pragma once
 
 #include <windows.h>
@@ -10,4 +10,7 @@
 
 #ifdef LoadString
 #undef LoadString
+#endif
+#ifdef SetEnvironmentVariable
+#undef SetEnvironmentVariable
 #endif
