@@ -51,7 +51,8 @@ void Fail(const std::string& what) {
 // Lets the window's thread paint whatever is pending, then hands the
 // rectangle to the caller and waits until the picture is taken.
 void Shoot(const std::string& name, RECT rect, HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int round = 0; round < 3; ++round) {
     DWORD_PTR ignored;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
@@ -103,8 +104,8 @@ void RunUpdate(Language language, const std::function<void(GatedDriver&)>& arran
   GatedDriver driver;
   driver.slots = {"KX58-0001"};
   driver.versions = {{3, "V01.01.00"}, {5, "V01.01.00"}, {9, "V01.00.00"}};
-  driver.answers.assign(4, {false, kx::testing::CleanUpdateEvents({10, 20, 30, 40, 50, 60, 70, 80,
-                                                                   90, 100})});
+  driver.answers.assign(
+      4, {false, kx::testing::CleanUpdateEvents({10, 20, 30, 40, 50, 60, 70, 80, 90, 100})});
   arrange(driver);
   kx::NextDlgOptions options;
   options.language = language;
