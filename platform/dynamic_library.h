@@ -24,6 +24,12 @@ class DynamicLibrary {
   // The file that was loaded.
   const std::string& path() const { return path_; }
 
+  // The name the library gives itself, which stays with it when its file is
+  // copied or renamed: on Windows the InternalName of its version resource
+  // (empty when it has none). A POSIX library carries no such name: there
+  // it is the loaded file's name without its folder.
+  std::string InternalName() const;
+
  private:
   friend LibraryOpening OpenDynamicLibrary(const std::string& name);
   DynamicLibrary(void* module, std::string path) : module_(module), path_(std::move(path)) {}

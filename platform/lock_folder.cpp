@@ -14,13 +14,26 @@ std::string DescribeFolderProblem(const OpenedFolder& folder, const std::string&
     case FolderProblem::kNone:
       return {};
     case FolderProblem::kMissing:
+#ifdef _WIN32
+      return name + " does not exist, and only an administrator may make it";
+#else
       return name + " does not exist, and only root may make it";
+#endif
     case FolderProblem::kCannotMake:
       return name + " cannot be made: " + SystemErrorText(folder.error);
     case FolderProblem::kLink:
       return name + " is a symbolic link";
     case FolderProblem::kNotFolder:
       return name + " is not a folder";
+#ifdef _WIN32
+    // Windows has owners and access lists instead of uids and modes.
+    case FolderProblem::kWrongOwner:
+      return name + " belongs to " +
+             (rule == LockFolderRule::kSystem ? "neither the administrators nor the system"
+                                              : "another account");
+    case FolderProblem::kOpenToOthers:
+      return name + " may be written by other users (its access list)";
+#else
     case FolderProblem::kWrongOwner:
       return name + " belongs to uid " + std::to_string(folder.owner) + ", not to " +
              (rule == LockFolderRule::kSystem ? std::string("root")
@@ -30,6 +43,7 @@ std::string DescribeFolderProblem(const OpenedFolder& folder, const std::string&
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.mode));
       return name + " may be written by group or others (mode " + mode + ")";
     }
+#endif
     case FolderProblem::kCannotOpen:
       return name + " cannot be opened: " + SystemErrorText(folder.error);
   }

@@ -8,6 +8,15 @@
 #include "platform/system_error.h"
 
 namespace kx::platform {
+namespace {
+
+#ifdef _WIN32
+constexpr char kFolderSeparator = '\\';
+#else
+constexpr char kFolderSeparator = '/';
+#endif
+
+}  // namespace
 
 std::string NamedLock::SafeFileName(const std::string& name) {
   std::string safe;
@@ -21,7 +30,7 @@ std::string NamedLock::SafeFileName(const std::string& name) {
 
 NamedLock::NamedLock(std::string folder, std::string fileName, LockFolderRule rule)
     : folder_(std::move(folder)),
-      path_(folder_ + "/" + fileName),
+      path_(folder_ + kFolderSeparator + fileName),
       fileName_(std::move(fileName)),
       rule_(rule) {}
 
@@ -47,6 +56,13 @@ std::string DescribeLockAttempt(const LockAttempt& attempt, const NamedLock& loc
       return file + " is not a regular file";
     case LockFileProblem::kSeveralLinks:
       return file + " has more than one name (a hard link)";
+#ifdef _WIN32
+    // Windows has owners and access lists instead of uids and modes.
+    case LockFileProblem::kWrongOwner:
+      return file + " belongs to another account";
+    case LockFileProblem::kOpenToOthers:
+      return file + " is open to other users (its access list)";
+#else
     case LockFileProblem::kWrongOwner:
       return file + " belongs to uid " + std::to_string(attempt.owner) + ", neither to uid " +
              std::to_string(attempt.expectedOwner) + " nor to root";
@@ -55,6 +71,7 @@ std::string DescribeLockAttempt(const LockAttempt& attempt, const NamedLock& loc
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(attempt.mode));
       return file + " is open to group or others (mode " + mode + ")";
     }
+#endif
     case LockFileProblem::kNone:
       break;
   }

@@ -13,6 +13,11 @@ DynamicLibrary::~DynamicLibrary() { ::dlclose(module_); }
 
 void* DynamicLibrary::Symbol(const char* name) const { return ::dlsym(module_, name); }
 
+std::string DynamicLibrary::InternalName() const {
+  const std::size_t slash = path_.rfind('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
 LibraryOpening OpenDynamicLibrary(const std::string& name) {
   LibraryOpening opening;
   opening.path = name;

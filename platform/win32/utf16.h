@@ -1,0 +1,17 @@
+// Windows speaks UTF-16 (wchar_t) in its wide calls; the program keeps its
+// texts in UTF-8. These convert at that border, nowhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kx::platform {
+
+// `text` (UTF-8) as UTF-16. Bytes that are no UTF-8 become U+FFFD, as the
+// system converts them.
+std::wstring Utf8ToUtf16(std::string_view text);
+
+// `text` (UTF-16) as UTF-8. A lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::wstring_view text);
+
+}  // namespace kx::platform
