@@ -5,6 +5,7 @@
 #include "camera/text_fields.h"
 #include "platform/executable_name.h"
 #include "win32app/dpi_scale.h"
+#include "win32app/message_wait.h"
 #include "win32app/resource.h"
 #include "win32app/resource_strings.h"
 #include "win32app/select_dlg.h"
@@ -45,6 +46,9 @@ constexpr int kBarGap = 2;
 constexpr int kBarLeastHeight = 8;
 constexpr int kBoardLineGap = 8;
 
+// How often the run's wait looks at the dialog's event.
+constexpr std::chrono::milliseconds kPollInterval{2};
+
 // The line under the log that names the opened board ("Board: {board}").
 constexpr int kBoardLineText = 430;
 
@@ -73,11 +77,15 @@ RECT ChildRect(HWND dialog, HWND child) {
 CNextDlgWindow::CNextDlgWindow(HINSTANCE module, CameraDriver& driver, NextDlgOptions options)
     : ModalDialog(module, IDD_NEXT_DIALOG),
       language_(options.language),
-      caption_(Utf16(platform::ExecutableBaseName())) {
+      caption_(Utf16(platform::ExecutableBaseName())),
+      pollEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   m_logic = std::make_unique<CNextDlg>(driver, *this, std::move(options));
 }
 
-CNextDlgWindow::~CNextDlgWindow() { m_logic.reset(); }
+CNextDlgWindow::~CNextDlgWindow() {
+  m_logic.reset();
+  if (pollEvent_ != nullptr) CloseHandle(pollEvent_);
+}
 
 BOOL CNextDlgWindow::OnInitDialog() {
   HideUnusedControls();
@@ -222,9 +230,23 @@ std::optional<std::string> CNextDlgWindow::ChooseBoard(const std::vector<std::st
 
 WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
                                           std::optional<std::chrono::milliseconds> timeout) {
-  (void)event;
-  (void)timeout;
-  return WaitOutcome::kTimedOut;  // replaced by the waker's wait
+  // The dialog's event is not one the system can wait on: it is looked at
+  // every few milliseconds while the messages are dispatched.
+  const auto giveUp =
+      timeout ? std::optional(std::chrono::steady_clock::now() + *timeout) : std::nullopt;
+  for (;;) {
+    if (event.TryWait()) return WaitOutcome::kSignalled;
+    if (giveUp && std::chrono::steady_clock::now() >= *giveUp) return WaitOutcome::kTimedOut;
+    switch (WaitDispatchingMessages(pollEvent_, kPollInterval)) {
+      case MessageWaitResult::kQuit:
+        return WaitOutcome::kQuit;
+      case MessageWaitResult::kFailed:
+        return WaitOutcome::kTimedOut;
+      case MessageWaitResult::kSignalled:
+      case MessageWaitResult::kTimedOut:
+        break;
+    }
+  }
 }
 
 void CNextDlgWindow::EndDialog(DialogResult result) {

@@ -58,6 +58,7 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
 
   Language language_;
   std::wstring caption_;  // of the message boxes: the executable's base name
+  HANDLE pollEvent_;      // never set: the run's wait sleeps on it between looks
   HWND progress_ = nullptr;
   HWND board_ = nullptr;
   std::unique_ptr<CNextDlg> m_logic;  // made last, destroyed first: it deletes the camera

@@ -159,7 +159,9 @@ TEST_F(NextDlgWindowTest, OpensCompactedWithOnlyItsUsedControlsShown) {
     EXPECT_EQ(r.left, px(e.at.x)) << e.id;
     EXPECT_EQ(r.top, px(e.at.y)) << e.id;
     EXPECT_EQ(r.right - r.left, e.size.right) << e.id;
-    if (e.id != IDC_NEXT_LOG) EXPECT_EQ(r.bottom - r.top, e.size.bottom) << e.id;
+    if (e.id != IDC_NEXT_LOG) {
+      EXPECT_EQ(r.bottom - r.top, e.size.bottom) << e.id;
+    }
   }
   // The log keeps its height unless the bar under it needed the room.
   EXPECT_LE(places[IDC_NEXT_LOG].bottom - places[IDC_NEXT_LOG].top, log.bottom);
@@ -296,7 +298,8 @@ TEST_F(NextDlgWindowTest, FailureEndsWithErrorSixAndCancel) {
     status = ControlText(dialog, IDC_NEXT_STATUS);
     startEnabled = ControlEnabled(dialog, IDOK);
     cancelEnabled = ControlEnabled(dialog, IDCANCEL);
-    GUITHREADINFO info{sizeof info};
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
     cancelFocused = info.hwndFocus == GetDlgItem(dialog, IDCANCEL);
     Click(dialog, IDCANCEL);
