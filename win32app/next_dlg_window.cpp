@@ -4,7 +4,7 @@
 
 #include "camera/text_fields.h"
 #include "platform/executable_name.h"
-#include "win32app/dpi_scale.h"
+#include "win32app/dialog_pixels.h"
 #include "win32app/message_wait.h"
 #include "win32app/resource.h"
 #include "win32app/resource_strings.h"
@@ -26,8 +26,9 @@ constexpr int kUnusedControls[] = {
     IDC_NEXT_FILE_BOOT,
 };
 
-// The compacted window, in pixels at 96 dots per inch: its height, and
-// where the controls it keeps go inside it (their sizes stay).
+// The compacted window, in the dialog's pixels with its template font at
+// 100 % (DialogPixels): its height, and where the controls it keeps go
+// inside it (their sizes stay).
 constexpr int kCompactHeight = 210;
 struct Placement {
   int control;
@@ -100,19 +101,19 @@ void CNextDlgWindow::HideUnusedControls() {
 }
 
 void CNextDlgWindow::Compact() {
-  const UINT dpi = WindowDpi(Handle());
+  const DialogPixels pixels(Handle());
   RECT window;
   GetWindowRect(Handle(), &window);
-  SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left,
-               ScaleForDpi(kCompactHeight, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left, pixels.Y(kCompactHeight),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (const Placement& place : kPlacements) {
-    SetWindowPos(GetDlgItem(Handle(), place.control), nullptr, ScaleForDpi(place.x, dpi),
-                 ScaleForDpi(place.y, dpi), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(GetDlgItem(Handle(), place.control), nullptr, pixels.X(place.x), pixels.Y(place.y),
+                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
 void CNextDlgWindow::AddProgressAndBoardLine() {
-  const UINT dpi = WindowDpi(Handle());
+  const DialogPixels pixels(Handle());
   const HWND log = GetDlgItem(Handle(), IDC_NEXT_LOG);
   const HWND status = GetDlgItem(Handle(), IDC_NEXT_STATUS);
   const HWND start = GetDlgItem(Handle(), IDOK);
@@ -122,9 +123,9 @@ void CNextDlgWindow::AddProgressAndBoardLine() {
 
   // The bar fills the room between the log and the status line. Where a
   // large font left too little room there, the log gives up the rest.
-  const int gap = ScaleForDpi(kBarGap, dpi);
+  const int gap = pixels.Y(kBarGap);
   const int barBottom = statusRect.top - gap;
-  const int leastHeight = ScaleForDpi(kBarLeastHeight, dpi);
+  const int leastHeight = pixels.Y(kBarLeastHeight);
   if (barBottom - (logRect.bottom + gap) < leastHeight) {
     logRect.bottom = barBottom - leastHeight - gap;
     SetWindowPos(log, nullptr, 0, 0, logRect.right - logRect.left, logRect.bottom - logRect.top,
@@ -140,8 +141,8 @@ void CNextDlgWindow::AddProgressAndBoardLine() {
   // The board line sits left of the buttons, on the status line's font.
   const int lineHeight = statusRect.bottom - statusRect.top;
   const int lineTop = startRect.top + (startRect.bottom - startRect.top - lineHeight) / 2;
-  const int lineWidth = std::max<int>(
-      0, static_cast<int>(startRect.left - ScaleForDpi(kBoardLineGap, dpi) - logRect.left));
+  const int lineWidth =
+      std::max<int>(0, static_cast<int>(startRect.left - pixels.X(kBoardLineGap) - logRect.left));
   board_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                            logRect.left, lineTop, lineWidth, lineHeight, Handle(),
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_NEXT_BOARD)), Module(),

@@ -15,7 +15,6 @@
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
-#include "win32app/dpi_scale.h"
 #include "win32app/resource.h"
 #include "win32app/testing/gated_driver.h"
 #include "win32app/testing/layout_check.h"
@@ -112,15 +111,17 @@ class NextDlgWindowTest : public ::testing::Test {
 };
 
 // The window opens compacted: the version table and the time estimate
-// hidden; the log, the status line and the buttons where they belong, in
-// pixels for the window's dpi; the window's width kept and its height 210.
+// hidden; the log, the status line and the buttons where they belong; the
+// window's width kept and its height 210. The pixel figures are those of the
+// template's font at 100 %, whose dialog units are 6 x 12 pixels: with
+// other units (another scaling, a substitute font) they move with them.
 TEST_F(NextDlgWindowTest, OpensCompactedWithOnlyItsUsedControlsShown) {
   std::vector<int> shownUnused;
   std::map<int, RECT> places;
   RECT window{};
   RECT dialogUnits{0, 0, 281, 178};
   RECT log{0, 0, 267, 57}, line{0, 0, 267, 8}, button{0, 0, 50, 14};
-  UINT dpi = 96;
+  RECT units{0, 0, 4, 8};
   std::vector<std::string> layout;
   const INT_PTR result = Run([&](DialogRobot&, HWND dialog) {
     ASSERT_TRUE(WaitFor([&] { return Ready(dialog); }));
@@ -133,8 +134,7 @@ TEST_F(NextDlgWindowTest, OpensCompactedWithOnlyItsUsedControlsShown) {
       places[id] = ControlRect(dialog, id);
     }
     GetWindowRect(dialog, &window);
-    dpi = WindowDpi(dialog);
-    for (RECT* rect : {&dialogUnits, &log, &line, &button}) MapDialogRect(dialog, rect);
+    for (RECT* rect : {&units, &dialogUnits, &log, &line, &button}) MapDialogRect(dialog, rect);
     AdjustWindowRectEx(&dialogUnits, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
     layout = testing::LayoutProblems(dialog);
@@ -143,8 +143,9 @@ TEST_F(NextDlgWindowTest, OpensCompactedWithOnlyItsUsedControlsShown) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(shownUnused, std::vector<int>{});
   EXPECT_EQ(layout, std::vector<std::string>{});
-  const auto px = [dpi](int pixels) { return ScaleForDpi(pixels, dpi); };
-  EXPECT_EQ(window.bottom - window.top, px(210));
+  const auto x = [&](int pixels) { return MulDiv(pixels, units.right, 6); };
+  const auto y = [&](int pixels) { return MulDiv(pixels, units.bottom, 12); };
+  EXPECT_EQ(window.bottom - window.top, y(210));
   EXPECT_EQ(window.right - window.left, dialogUnits.right - dialogUnits.left);
   const struct {
     int id;
@@ -156,8 +157,8 @@ TEST_F(NextDlgWindowTest, OpensCompactedWithOnlyItsUsedControlsShown) {
                   {IDCANCEL, {340, 140}, button}};
   for (const auto& e : expected) {
     const RECT& r = places[e.id];
-    EXPECT_EQ(r.left, px(e.at.x)) << e.id;
-    EXPECT_EQ(r.top, px(e.at.y)) << e.id;
+    EXPECT_EQ(r.left, x(e.at.x)) << e.id;
+    EXPECT_EQ(r.top, y(e.at.y)) << e.id;
     EXPECT_EQ(r.right - r.left, e.size.right) << e.id;
     if (e.id != IDC_NEXT_LOG) {
       EXPECT_EQ(r.bottom - r.top, e.size.bottom) << e.id;
