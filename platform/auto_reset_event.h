@@ -2,9 +2,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
+#include <memory>
+
+#include "platform/native_handle.h"
 
 namespace kx::platform {
 
@@ -13,6 +13,11 @@ namespace kx::platform {
 // the next wait.
 class AutoResetEvent {
  public:
+  AutoResetEvent();
+  ~AutoResetEvent();
+  AutoResetEvent(const AutoResetEvent&) = delete;
+  AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+
   void Signal();
   void Reset();
   // Blocks until the event is set, then resets it.
@@ -22,10 +27,15 @@ class AutoResetEvent {
   // True, and resets it, when the event is set now; never blocks.
   bool TryWait();
 
+  // The system's own object behind the event, for a front end that waits
+  // for it among other things. Windows: the event's HANDLE, for
+  // MsgWaitForMultipleObjects (a wait that returns for it resets it, as
+  // Wait does). POSIX: kNoHandle, the event is a condition variable.
+  NativeHandle waitable() const;
+
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool set_ = false;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace kx::platform

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform::win32 {
 namespace {
@@ -85,12 +85,12 @@ std::string AccountName(PSID sid) {
   DWORD domainSize = 256;
   SID_NAME_USE use{};
   if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) {
-    const std::string account = Narrow(name);
-    return domainSize > 0 ? Narrow(domain) + "\\" + account : account;
+    const std::string account = Utf16ToUtf8(name);
+    return domainSize > 0 ? Utf16ToUtf8(domain) + "\\" + account : account;
   }
   wchar_t* text = nullptr;
   if (!::ConvertSidToStringSidW(sid, &text)) return "an unknown account";
-  std::string result = Narrow(text);
+  std::string result = Utf16ToUtf8(text);
   ::LocalFree(text);
   return result;
 }
@@ -139,9 +139,9 @@ AccessCheck CheckAccess(HANDLE handle, Trust trust, Exposure exposure) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error =
-      ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        &owner, nullptr, &dacl, nullptr, &descriptor);
+  const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        &owner, nullptr, &dacl, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) {
     check.problem = AccessProblem::kCannotRead;
     check.error = static_cast<int>(error);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
@@ -10,7 +10,7 @@ namespace kx::platform {
 // that what SetEnvironmentVariable sets reaches the processes we start and
 // every reader here sees the same.
 std::optional<std::string> EnvironmentVariable(std::string_view name) {
-  const std::wstring key = win32::Widen(name);
+  const std::wstring key = Utf8ToUtf16(name);
   if (key.empty() || key.find(L'=') != std::wstring::npos) return std::nullopt;
   std::wstring value(64, L'\0');
   for (;;) {
@@ -24,17 +24,17 @@ std::optional<std::string> EnvironmentVariable(std::string_view name) {
     }
     if (length < value.size()) {
       value.resize(length);
-      return win32::Narrow(value);
+      return Utf16ToUtf8(value);
     }
     value.resize(length);  // the size needed, its NUL included
   }
 }
 
 bool SetEnvironmentVariable(std::string_view name, const std::optional<std::string>& value) {
-  const std::wstring key = win32::Widen(name);
+  const std::wstring key = Utf8ToUtf16(name);
   if (key.empty() || key.find(L'=') != std::wstring::npos) return false;
   if (!value) return ::SetEnvironmentVariableW(key.c_str(), nullptr) != 0;
-  return ::SetEnvironmentVariableW(key.c_str(), win32::Widen(*value).c_str()) != 0;
+  return ::SetEnvironmentVariableW(key.c_str(), Utf8ToUtf16(*value).c_str()) != 0;
 }
 
 }  // namespace kx::platform

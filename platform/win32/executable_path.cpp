@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/executable_name.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
@@ -13,7 +13,7 @@ std::optional<std::string> ExecutablePath() {
     if (length == 0) return std::nullopt;
     if (length < path.size()) {
       path.resize(length);
-      return win32::NarrowPath(path);
+      return Utf16ToUtf8Path(path);
     }
     if (path.size() >= 32768) return std::nullopt;  // longer than any Windows path
     path.resize(path.size() * 2);                   // cut short: try a larger buffer

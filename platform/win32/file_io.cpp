@@ -11,7 +11,7 @@
 #include "platform/win32/access_control.h"
 #include "platform/win32/file_kind.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 namespace {
@@ -25,7 +25,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most one ReadFile or WriteFile is asked to move.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
-FileStatus NameIsNoFile() { return {FileProblem::kNotFound, ERROR_INVALID_NAME, FileType::kUnknown}; }
+FileStatus NameIsNoFile() {
+  return {FileProblem::kNotFound, ERROR_INVALID_NAME, FileType::kUnknown};
+}
 
 // What stands at `path`, looked at before it is opened: opening a device or
 // a folder as a file is no way to find out. Links are followed, as a read
@@ -36,7 +38,8 @@ FileStatus LookAt(const std::wstring& path) {
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
     return FileStatus::FromSystemError(static_cast<int>(::GetLastError()), FileProblem::kReadError);
   }
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileStatus::NotRegular(FileType::kFolder);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return FileStatus::NotRegular(FileType::kFolder);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
     return FileStatus::NotRegular(FileType::kCharacterDevice);
   }
@@ -108,7 +111,8 @@ std::string TemporarySuffix() {
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDULL;
   x ^= x >> 33;
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
   for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
     suffix += kDigits[x % 62];
@@ -124,11 +128,11 @@ std::string TemporarySuffix() {
 UniqueHandle CreateLockedTemporary(const std::string& path, DWORD attributes,
                                    std::wstring& tempPath, DWORD& error) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::optional<std::wstring> name = win32::WidenPath(path + ".tmp-" + TemporarySuffix());
+    const std::optional<std::wstring> name = Utf8ToUtf16Path(path + ".tmp-" + TemporarySuffix());
     if (!name) break;
-    UniqueHandle file(::CreateFileW(name->c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    attributes, nullptr));
+    UniqueHandle file(::CreateFileW(
+        name->c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr));
     if (file.valid()) {
       tempPath = *name;
       return file;
@@ -175,9 +179,8 @@ void ReadOldAccess(HANDLE old, OldAccess& access) {
 DWORD CopyAccess(HANDLE file, const OldAccess& access) {
   if (access.descriptor == nullptr) return ERROR_SUCCESS;  // a new file, or none readable
   const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION |
-      (access.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION | (access.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
   return ::SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access.dacl, nullptr);
 }
 
@@ -204,7 +207,7 @@ DWORD RenameOver(const std::wstring& from, const std::wstring& to, bool flush) {
 }  // namespace
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
-  const std::optional<std::wstring> name = win32::WidenPath(path);
+  const std::optional<std::wstring> name = Utf8ToUtf16Path(path);
   if (!name) {
     status_ = NameIsNoFile();
   } else if (status_ = LookAt(*name); status_) {
@@ -212,13 +215,13 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size{};
     if (!file.valid()) {
-      status_ = FileStatus::FromSystemError(static_cast<int>(::GetLastError()),
-                                            FileProblem::kReadError);
+      status_ =
+          FileStatus::FromSystemError(static_cast<int>(::GetLastError()), FileProblem::kReadError);
     } else if (status_ = CheckOpened(file.get()); !status_) {
       // replaced by something else since the look
     } else if (!::GetFileSizeEx(file.get(), &size)) {
-      status_ = FileStatus::FromSystemError(static_cast<int>(::GetLastError()),
-                                            FileProblem::kReadError);
+      status_ =
+          FileStatus::FromSystemError(static_cast<int>(::GetLastError()), FileProblem::kReadError);
     } else {
       size_ = static_cast<std::uint64_t>(size.QuadPart);
       handle_ = win32::FromHandle(file.release());
@@ -234,9 +237,10 @@ ReadOnlyFile::~ReadOnlyFile() {
 std::ptrdiff_t ReadOnlyFile::ReadSome(void* buffer, std::size_t size) {
   if (handle_ == kNoHandle) return -1;
   DWORD read = 0;
-  if (!::ReadFile(win32::ToHandle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)),
-                  &read, nullptr)) {
-    status_ = FileStatus::FromSystemError(static_cast<int>(::GetLastError()), FileProblem::kReadError);
+  if (!::ReadFile(win32::ToHandle(handle_), buffer,
+                  static_cast<DWORD>(std::min(size, kMaxTransfer)), &read, nullptr)) {
+    status_ =
+        FileStatus::FromSystemError(static_cast<int>(::GetLastError()), FileProblem::kReadError);
     ReportFileRefusal(path_, status_, FileUse::kRead);
     return -1;
   }
@@ -247,19 +251,20 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string folder = win32::FolderOf(path);
   const std::string prefix = win32::NameOf(path) + ".tmp-";
   const std::string below = folder == "." ? std::string() : folder + "\\";
-  const std::optional<std::wstring> query = win32::WidenPath(below + prefix + "*");
+  const std::optional<std::wstring> query = Utf8ToUtf16Path(below + prefix + "*");
   if (!query) return 0;
   WIN32_FIND_DATAW entry{};
-  HANDLE search = ::FindFirstFileExW(query->c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = ::FindFirstFileExW(query->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return 0;
   std::size_t removed = 0;
   do {
-    const std::optional<std::string> name = win32::NarrowPath(entry.cFileName);
-    if (!name || !IsTemporaryNameOf(*name, prefix) || win32::TypeOfAttributes(entry.dwFileAttributes)) {
+    const std::optional<std::string> name = Utf16ToUtf8Path(entry.cFileName);
+    if (!name || !IsTemporaryNameOf(*name, prefix) ||
+        win32::TypeOfAttributes(entry.dwFileAttributes)) {
       continue;
     }
-    const std::optional<std::wstring> candidate = win32::WidenPath(below + *name);
+    const std::optional<std::wstring> candidate = Utf8ToUtf16Path(below + *name);
     if (!candidate) continue;
     // Unshared: refused while its writer (or anyone) still has it open. The
     // link itself, never what it leads to.
@@ -267,8 +272,8 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& path) {
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid() || win32::TypeOfHandle(file.get())) continue;
     // Only what this user's writers leave: another's file is not ours to take.
-    const win32::AccessCheck owner = win32::CheckAccess(file.get(), win32::Trust::kRunningUser,
-                                                        win32::Exposure::kChange);
+    const win32::AccessCheck owner =
+        win32::CheckAccess(file.get(), win32::Trust::kRunningUser, win32::Exposure::kChange);
     if (owner.problem == win32::AccessProblem::kWrongOwner ||
         owner.problem == win32::AccessProblem::kCannotRead) {
       continue;
@@ -282,7 +287,7 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& path) {
 FileStatus AtomicReplaceFile(const std::string& path, std::span<const std::uint8_t> data,
                              const WriteFunction& write, Durability durability) {
   const bool flush = durability == Durability::kFlushed;
-  const std::optional<std::wstring> target = win32::WidenPath(path);
+  const std::optional<std::wstring> target = Utf8ToUtf16Path(path);
   if (!target) return {FileProblem::kWriteError, ERROR_INVALID_NAME, FileType::kUnknown};
 
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
@@ -331,7 +336,7 @@ FileStatus AtomicReplaceFile(const std::string& path, std::span<const std::uint8
 }
 
 FileStatus FlushFileInPlace(const std::string& path) {
-  const std::optional<std::wstring> name = win32::WidenPath(path);
+  const std::optional<std::wstring> name = Utf8ToUtf16Path(path);
   if (!name) return {FileProblem::kWriteError, ERROR_INVALID_NAME, FileType::kUnknown};
   if (FileStatus looked = LookAt(*name); looked.problem == FileProblem::kNotRegular) return looked;
   // FlushFileBuffers needs a handle that may write.

@@ -7,7 +7,7 @@
 #include "platform/win32/file_kind.h"
 #include "platform/win32/lock_region.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
@@ -30,7 +30,7 @@ void FileLock::Release() {
 
 FileLockStatus FileLock::Acquire(const std::string& path) {
   Release();
-  const std::optional<std::wstring> lockPath = win32::WidenPath(LockPathFor(path));
+  const std::optional<std::wstring> lockPath = Utf8ToUtf16Path(LockPathFor(path));
   if (!lockPath) return FileLockStatus::kCannotOpen;
   if (win32::IsDeviceName(*lockPath)) return FileLockStatus::kNotRegular;
   // A link is refused, whether it leads anywhere or not; a folder cannot
@@ -44,10 +44,9 @@ FileLockStatus FileLock::Acquire(const std::string& path) {
   }
   // Each holder opens the file itself: LockFileEx locks belong to the handle,
   // so two objects of one process exclude each other as two processes do.
-  win32::UniqueHandle file(::CreateFileW(lockPath->c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                         nullptr));
+  win32::UniqueHandle file(::CreateFileW(
+      lockPath->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) return FileLockStatus::kCannotOpen;
   if (const std::optional<FileType> type = win32::TypeOfHandle(file.get())) {
     return *type == FileType::kSymbolicLink ? FileLockStatus::kSymbolicLink

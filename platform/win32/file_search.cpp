@@ -6,22 +6,22 @@
 
 #include "platform/file_problem.h"
 #include "platform/win32/file_kind.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
 std::vector<FoundFile> FindAllMatches(const std::string& pattern, const std::string& folder) {
   std::vector<FoundFile> found;
   const std::string prefix = folder == "." ? std::string() : folder + "\\";
-  const std::optional<std::wstring> query = win32::WidenPath(prefix + pattern);
+  const std::optional<std::wstring> query = Utf8ToUtf16Path(prefix + pattern);
   if (!query) return found;
   // The system matches the pattern, letters without regard to case.
   WIN32_FIND_DATAW entry{};
-  HANDLE search = ::FindFirstFileExW(query->c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = ::FindFirstFileExW(query->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
-    const std::optional<std::string> name = win32::NarrowPath(entry.cFileName);
+    const std::optional<std::string> name = Utf16ToUtf8Path(entry.cFileName);
     // The system also matches a name's short 8.3 form ("*.rbf" finds
     // "a.rbfx" as "A~1.RBF") and has rules of its own for '?' and dots: only
     // the names our rule takes are the update files both systems find.

@@ -5,9 +5,7 @@
 namespace kx::platform {
 namespace {
 
-LocalDate DateOf(const SYSTEMTIME& time) {
-  return LocalDate{time.wYear, time.wMonth, time.wDay};
-}
+LocalDate DateOf(const SYSTEMTIME& time) { return LocalDate{time.wYear, time.wMonth, time.wDay}; }
 
 // 100-nanosecond intervals from 1601-01-01 (FILETIME) to 1970-01-01.
 constexpr ULONGLONG kEpochInFileTime = 116444736000000000ULL;

@@ -8,7 +8,7 @@
 #include "platform/win32/access_control.h"
 #include "platform/win32/file_kind.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 namespace {
@@ -39,10 +39,9 @@ DWORD MakeFolder(const std::wstring& path, LockFolderRule rule) {
   DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return 0;
   if (error != ERROR_PATH_NOT_FOUND || rule != LockFolderRule::kSystem) return error;
-  const std::optional<std::wstring> parent =
-      win32::WidenPath(win32::FolderOf(win32::Narrow(path)));
-  if (!parent || (!::CreateDirectoryW(parent->c_str(), nullptr) &&
-                  ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+  const std::optional<std::wstring> parent = Utf8ToUtf16Path(win32::FolderOf(Utf16ToUtf8(path)));
+  if (!parent ||
+      (!::CreateDirectoryW(parent->c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
     return ::GetLastError();
   }
   if (::CreateDirectoryW(path.c_str(), security.attributes())) return 0;
@@ -54,7 +53,7 @@ std::string KnownFolder(REFKNOWNFOLDERID id, const char* variable) {
   wchar_t* path = nullptr;
   std::string folder;
   if (::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK && path != nullptr) {
-    folder = win32::Narrow(path);
+    folder = Utf16ToUtf8(path);
   }
   ::CoTaskMemFree(path);
   if (folder.empty()) folder = EnvironmentVariable(variable).value_or("");
@@ -65,7 +64,7 @@ std::string KnownFolder(REFKNOWNFOLDERID id, const char* variable) {
 
 OpenedFolder OpenLockFolder(const std::string& path, LockFolderRule rule) {
   const bool checked = rule != LockFolderRule::kAsFound;
-  const std::optional<std::wstring> name = win32::WidenPath(path);
+  const std::optional<std::wstring> name = Utf8ToUtf16Path(path);
   if (!name) return Refused(FolderProblem::kCannotOpen, ERROR_INVALID_NAME);
 
   DWORD attributes = ::GetFileAttributesW(name->c_str());
@@ -93,7 +92,8 @@ OpenedFolder OpenLockFolder(const std::string& path, LockFolderRule rule) {
       name->c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (checked ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
-  if (!folder.valid()) return Refused(FolderProblem::kCannotOpen, static_cast<int>(::GetLastError()));
+  if (!folder.valid())
+    return Refused(FolderProblem::kCannotOpen, static_cast<int>(::GetLastError()));
   const std::optional<FileType> type = win32::TypeOfHandle(folder.get());
   if (checked && type == FileType::kSymbolicLink) return Refused(FolderProblem::kLink);
   if (type != FileType::kFolder) return Refused(FolderProblem::kNotFolder);
@@ -121,7 +121,9 @@ void CloseLockFolder(OpenedFolder& folder) {
   folder.handle = kNoHandle;
 }
 
-std::string SystemLockFolder() { return KnownFolder(FOLDERID_ProgramData, "ProgramData") + "\\kxupdate"; }
+std::string SystemLockFolder() {
+  return KnownFolder(FOLDERID_ProgramData, "ProgramData") + "\\kxupdate";
+}
 
 std::string UserLockFolder() {
   return KnownFolder(FOLDERID_LocalAppData, "LOCALAPPDATA") + "\\kxupdate";

@@ -8,7 +8,7 @@
 #include "platform/win32/file_kind.h"
 #include "platform/win32/lock_region.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 // The per-board lock is a locked file, as on POSIX, rather than a named mutex
 // ("Global\kxupdate-board-<id>"): any user can make a mutex of that name
@@ -110,7 +110,7 @@ LockAttempt NamedLock::TryAcquire() {
     refused.status = LockStatus::kFolderRefused;
     return refused;
   }
-  const std::optional<std::wstring> path = win32::WidenPath(path_);
+  const std::optional<std::wstring> path = Utf8ToUtf16Path(path_);
   if (!path) {
     CloseLockFolder(refused.folder);
     return CannotOpen(ERROR_INVALID_NAME);
@@ -161,7 +161,7 @@ LockAttempt NamedLock::TryAcquire() {
 }
 
 std::optional<ProcessId> NamedLock::HolderPid() const {
-  const std::optional<std::wstring> path = win32::WidenPath(path_);
+  const std::optional<std::wstring> path = Utf8ToUtf16Path(path_);
   if (!path || ProblemOfAttributes(::GetFileAttributesW(path->c_str())) != LockFileProblem::kNone) {
     return std::nullopt;
   }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/file_problem.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
@@ -15,12 +15,12 @@ std::string SystemErrorText(int error) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string words;
-  if (length > 0 && text != nullptr) words = win32::Narrow(std::wstring_view(text, length));
+  if (length > 0 && text != nullptr) words = Utf16ToUtf8(std::wstring_view(text, length));
   if (text != nullptr) ::LocalFree(text);
   // The system's texts are sentences ending in ".\r\n"; ours are put inside
   // other sentences, as the POSIX texts are.
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                            words.back() == ' ' || words.back() == '.')) {
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
     words.pop_back();
   }
   return words.empty() ? "error " + std::to_string(static_cast<unsigned long>(error)) : words;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::platform {
 
@@ -14,7 +14,7 @@ std::string UserInterfaceLocale() {
   const int length =
       ::LCIDToLocaleName(MAKELCID(language, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0);
   if (length <= 1) return {};
-  return win32::Narrow(std::wstring_view(name, static_cast<std::size_t>(length - 1)));
+  return Utf16ToUtf8(std::wstring_view(name, static_cast<std::size_t>(length - 1)));
 }
 
 }  // namespace kx::platform

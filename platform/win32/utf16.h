@@ -2,6 +2,7 @@
 // texts in UTF-8. These convert at that border, nowhere else.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,13 @@ std::wstring Utf8ToUtf16(std::string_view text);
 
 // `text` (UTF-16) as UTF-8. A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::wstring_view text);
+
+// A file name as UTF-16; nullopt when `path` is not UTF-8, since a name with
+// a replaced character would name another file.
+std::optional<std::wstring> Utf8ToUtf16Path(std::string_view path);
+
+// A name read from the system as UTF-8; nullopt when it holds a lone
+// surrogate, since the name handed on would not lead back to the file.
+std::optional<std::string> Utf16ToUtf8Path(std::wstring_view name);
 
 }  // namespace kx::platform
