@@ -115,7 +115,8 @@ using kx::sim::TheDriver;
 
 extern "C" {
 
-int32_t CAM_EnumCameraEx(int32_t /*mode*/, char** slots, int32_t slotCount, int32_t slotSize) {
+int32_t CAM_CALL CAM_EnumCameraEx(int32_t /*mode*/, char** slots, int32_t slotCount,
+                                  int32_t slotSize) {
   const auto board = kx::sim::BoardFile::Load(kx::sim::BoardFilePath());
   if (!board.usable()) {
     TheDriver().setNoCameraError(kx::sim::kLibraryError);
@@ -147,7 +148,7 @@ int32_t CAM_EnumCameraEx(int32_t /*mode*/, char** slots, int32_t slotCount, int3
   return 1;
 }
 
-CAM_HANDLE CAM_CreateCameraEx(const char* boardId, int32_t /*mode*/) {
+CAM_HANDLE CAM_CALL CAM_CreateCameraEx(const char* boardId, int32_t /*mode*/) {
   const std::string path = kx::sim::BoardFilePath();
   const auto board = kx::sim::BoardFile::Load(path);
   const std::string id = boardId != nullptr ? boardId : "";
@@ -165,7 +166,7 @@ CAM_HANDLE CAM_CreateCameraEx(const char* boardId, int32_t /*mode*/) {
   return TheDriver().Add(std::move(camera));
 }
 
-int32_t CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t* code) {
+int32_t CAM_CALL CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t* code) {
   if (code == nullptr) return 0;
   const auto board = kx::sim::BoardFile::Load(kx::sim::BoardFilePath());
   if (camera == 0) {
@@ -179,7 +180,8 @@ int32_t CAM_GetLastErrorEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t* code) {
   return 1;
 }
 
-int32_t CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback, void* context) {
+int32_t CAM_CALL CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback,
+                                        void* context) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::Record(found->boardPath(),
@@ -191,7 +193,7 @@ int32_t CAM_RegisterCallbackEx(CAM_HANDLE camera, CamEventCallback callback, voi
   return 1;
 }
 
-int32_t CAM_SetTimeoutEx(CAM_HANDLE camera, int32_t mode, int32_t timeout) {
+int32_t CAM_CALL CAM_SetTimeoutEx(CAM_HANDLE camera, int32_t mode, int32_t timeout) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::Record(found->boardPath(), {{"TimeoutMode", std::to_string(mode)},
@@ -202,7 +204,7 @@ int32_t CAM_SetTimeoutEx(CAM_HANDLE camera, int32_t mode, int32_t timeout) {
   return 1;
 }
 
-int32_t CAM_GetVersionEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t kind, char* buffer) {
+int32_t CAM_CALL CAM_GetVersionEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t kind, char* buffer) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (buffer == nullptr || (kind != CAM_VERSION_FPGA && kind != CAM_VERSION_FIRM_APPL &&
@@ -223,8 +225,8 @@ int32_t CAM_GetVersionEx(CAM_HANDLE camera, int32_t /*mode*/, int32_t kind, char
   return 1;
 }
 
-int32_t CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t /*one*/, int32_t mode,
-                                  int32_t /*zero*/) {
+int32_t CAM_CALL CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t /*one*/, int32_t mode,
+                                           int32_t /*zero*/) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::Record(found->boardPath(), {{"BehaviorMode", std::to_string(mode)}})) {
@@ -234,7 +236,8 @@ int32_t CAM_EST_SetBehaviorModeEx(CAM_HANDLE camera, int32_t /*one*/, int32_t mo
   return 1;
 }
 
-int32_t CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/, const CamComponentImage* image) {
+int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/,
+                                  const CamComponentImage* image) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (!kx::sim::IsValidImage(image)) {
@@ -262,7 +265,7 @@ int32_t CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/, const CamComponent
   return 1;
 }
 
-int32_t CAM_DeleteCameraEx(CAM_HANDLE camera, int32_t /*one*/) {
+int32_t CAM_CALL CAM_DeleteCameraEx(CAM_HANDLE camera, int32_t /*one*/) {
   auto found = TheDriver().Find(camera);
   if (found == nullptr) return 0;
   if (found->OnWorkerThread()) {

@@ -119,9 +119,8 @@ InputRead ReadFromConsole(HANDLE input, HANDLE interrupts, char& byte) {
   for (;;) {
     // The interrupts come first, so they win when both are signalled.
     const HANDLE handles[2] = {interrupts, input};
-    const DWORD woke = interrupts != nullptr
-                           ? ::WaitForMultipleObjects(2, handles, FALSE, INFINITE)
-                           : ::WaitForSingleObject(input, INFINITE) + 1;
+    const DWORD woke = interrupts != nullptr ? ::WaitForMultipleObjects(2, handles, FALSE, INFINITE)
+                                             : ::WaitForSingleObject(input, INFINITE) + 1;
     if (woke == WAIT_OBJECT_0 && interrupts != nullptr) return InputRead::kInterrupted;
     if (woke != WAIT_OBJECT_0 + 1) return InputRead::kEnd;
     if (!CharacterKeyWaiting(input)) continue;
@@ -154,7 +153,7 @@ InputRead ReadFromPipe(HANDLE input, HANDLE interrupts, char& byte) {
     ::WaitForSingleObject(interrupts, kPipeLookMilliseconds);
   }
   return ::ReadFile(input, &byte, 1, &got, nullptr) && got == 1 ? InputRead::kByte
-                                                                 : InputRead::kEnd;
+                                                                : InputRead::kEnd;
 }
 
 }  // namespace

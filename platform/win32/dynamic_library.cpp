@@ -15,9 +15,7 @@ HMODULE ModuleOf(void* module) { return static_cast<HMODULE>(module); }
 
 // A name with a folder or a drive in it is a path; anything else is a bare
 // file name that the system looks for in its places.
-bool IsBareName(const std::string& name) {
-  return name.find_first_of("/\\:") == std::string::npos;
-}
+bool IsBareName(const std::string& name) { return name.find_first_of("/\\:") == std::string::npos; }
 
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/");

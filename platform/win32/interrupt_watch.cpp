@@ -81,7 +81,8 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
   HANDLE caught = nullptr;
   {
     std::lock_guard lock(g_handler.mutex);
-    if (g_handler.caught == nullptr) g_handler.caught = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (g_handler.caught == nullptr)
+      g_handler.caught = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (g_handler.released == nullptr) {
       g_handler.released = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
