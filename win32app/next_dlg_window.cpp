@@ -47,9 +47,6 @@ constexpr int kBarGap = 2;
 constexpr int kBarLeastHeight = 8;
 constexpr int kBoardLineGap = 8;
 
-// How often the run's wait looks at the dialog's event.
-constexpr std::chrono::milliseconds kPollInterval{2};
-
 // The line under the log that names the opened board ("Board: {board}").
 constexpr int kBoardLineText = 430;
 
@@ -78,15 +75,11 @@ RECT ChildRect(HWND dialog, HWND child) {
 CNextDlgWindow::CNextDlgWindow(HINSTANCE module, CameraDriver& driver, NextDlgOptions options)
     : ModalDialog(module, IDD_NEXT_DIALOG),
       language_(options.language),
-      caption_(Utf16(platform::ExecutableBaseName())),
-      pollEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+      caption_(Utf16(platform::ExecutableBaseName())) {
   m_logic = std::make_unique<CNextDlg>(driver, *this, std::move(options));
 }
 
-CNextDlgWindow::~CNextDlgWindow() {
-  m_logic.reset();
-  if (pollEvent_ != nullptr) CloseHandle(pollEvent_);
-}
+CNextDlgWindow::~CNextDlgWindow() { m_logic.reset(); }
 
 BOOL CNextDlgWindow::OnInitDialog() {
   HideUnusedControls();
@@ -231,23 +224,20 @@ std::optional<std::string> CNextDlgWindow::ChooseBoard(const std::vector<std::st
 
 WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
                                           std::optional<std::chrono::milliseconds> timeout) {
-  // The dialog's event is not one the system can wait on: it is looked at
-  // every few milliseconds while the messages are dispatched.
-  const auto giveUp =
-      timeout ? std::optional(std::chrono::steady_clock::now() + *timeout) : std::nullopt;
-  for (;;) {
-    if (event.TryWait()) return WaitOutcome::kSignalled;
-    if (giveUp && std::chrono::steady_clock::now() >= *giveUp) return WaitOutcome::kTimedOut;
-    switch (WaitDispatchingMessages(pollEvent_, kPollInterval)) {
-      case MessageWaitResult::kQuit:
-        return WaitOutcome::kQuit;
-      case MessageWaitResult::kFailed:
-        return WaitOutcome::kTimedOut;
-      case MessageWaitResult::kSignalled:
-      case MessageWaitResult::kTimedOut:
-        break;
-    }
+  // The dialog's event is a system event: the wait sleeps on it and on the
+  // thread's input at once, and wakes for whichever comes.
+  const auto handle = reinterpret_cast<HANDLE>(event.waitable());
+  switch (WaitDispatchingMessages(handle, timeout)) {
+    case MessageWaitResult::kSignalled:
+      return WaitOutcome::kSignalled;
+    case MessageWaitResult::kQuit:
+      return WaitOutcome::kQuit;
+    case MessageWaitResult::kTimedOut:
+    case MessageWaitResult::kFailed:
+      break;
   }
+  // A failed wait ends like one that timed out: the run reads what it has.
+  return WaitOutcome::kTimedOut;
 }
 
 void CNextDlgWindow::EndDialog(DialogResult result) {
