@@ -1,8 +1,6 @@
 // The update run's writes of the settings file: many retried packets leave
 // an intact file with the right counts; a write that fails is told once, on
 // a line of its own, and the run goes on.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/next_dlg.h"
+#include "platform/environment.h"
 #include "tests/fake_driver.h"
 #include "tests/package_fixture.h"
 #include "tests/recording_window.h"
@@ -57,7 +56,7 @@ void BreakSettingsFile() {
 class SettingsWritesTest : public ::testing::Test {
  public:
   void SetUp() override {
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", dir.path());
     driver.slots = {"KX58-0001"};
     // Every component of the package is newer than the installed one.
     driver.versions = {{3, "V01.00.00"}, {5, "V01.01.00"}, {9, "V01.00.00"}};
@@ -67,7 +66,7 @@ class SettingsWritesTest : public ::testing::Test {
                              {"01_01_00", PatternBytes(10, 4)}}};
     WriteFileBytes("DERadori.kx", StoredPackage(parts, 3));
   }
-  void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+  void TearDown() override { platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", std::nullopt); }
 
   // Initialises the dialog and, when it is ready, starts the run. Before
   // the component whose index (in the order written) is `breakBefore`
@@ -127,20 +126,17 @@ TEST_F(SettingsWritesTest, FlushedWriteOfAnUnchangedCountKeepsTheFile) {
   NextDlgOptions options;
   options.lockBoard = false;
   CNextDlg dialog(driver, window, options);
-  auto inode = [] {
-    struct stat info {};
-    EXPECT_EQ(::stat("DERadori.ini", &info), 0);
-    return info.st_ino;
-  };
+  // A second name for the file as it stands tells whether a write replaced it.
+  namespace fs = std::filesystem;
   ASSERT_EQ(dialog.WriteRetryCount(5, "FPGA1", platform::Durability::kAtomicOnly), 1);
-  const auto first = inode();
+  fs::create_hard_link("DERadori.ini", "first");
   EXPECT_EQ(dialog.WriteRetryCount(5, "FPGA1"), 1);
-  EXPECT_EQ(inode(), first);
+  EXPECT_TRUE(fs::equivalent("DERadori.ini", "first"));
   EXPECT_EQ(dialog.WriteRetryCount(6, "FPGA1", platform::Durability::kAtomicOnly), 1);
-  const auto second = inode();
-  EXPECT_NE(second, first);
+  EXPECT_FALSE(fs::equivalent("DERadori.ini", "first"));
+  fs::create_hard_link("DERadori.ini", "second");
   EXPECT_EQ(dialog.WriteRetryCount(7, "FPGA1"), 1);
-  EXPECT_NE(inode(), second);
+  EXPECT_FALSE(fs::equivalent("DERadori.ini", "second"));
   EXPECT_EQ(ReadFileText("DERadori.ini"), "[NumOfRetryPackets]\r\nFPGA1=7\r\n");
   EXPECT_FALSE(dialog.SettingsWriteFailed());
 }

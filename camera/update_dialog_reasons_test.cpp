@@ -1,9 +1,6 @@
 // The update dialog's failures at the update data: the log and the message
 // stay the string table's, the error code is the one the flow gives, and
 // FailureReason() names the step, the file and the one cause.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -11,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/next_dlg.h"
-#include "tests/child_process.h"
+#include "camera/update_dialog_ending_for_tests.h"
 #include "tests/fake_driver.h"
 #include "tests/package_fixture.h"
 #include "tests/recording_window.h"
@@ -22,10 +19,13 @@
 namespace kx {
 namespace {
 
+using testing::Ending;
 using testing::FakeDriver;
 using testing::FixturePackage;
+using testing::Package;
 using testing::PatternBytes;
 using testing::RecordingWindow;
+using testing::RunDialog;
 using testing::SRecordText;
 using testing::StoredPackage;
 using testing::WriteFileBytes;
@@ -39,47 +39,6 @@ const std::string kMessage404 = "Update file is wrong. Exits update.\n(Error Cod
 const std::string kMessage408 =
     "The file name of load module file is not corresponding to the kind of file.\nPlease confirm "
     "the file name and the kind of file.\n(Error Code:08)";
-
-FixturePackage Package() {
-  return {{{"01_02_00", PatternBytes(40, 1)},
-           {"01_02_00", PatternBytes(30, 2)},
-           {"01_02_00", PatternBytes(20, 3)},
-           {"01_01_00", PatternBytes(10, 4)}}};
-}
-
-// What the dialog ended with, as plain values (a child process sends them).
-struct Ending {
-  int errorCode = -1;
-  std::string log;
-  std::vector<std::string> messages;
-  DataFailureStep step = DataFailureStep::kNone;
-  std::string file;
-  std::string reason;
-  std::vector<std::string> choices;
-};
-
-Ending RunDialog(const NextDlgOptions& extra = {}) {
-  FakeDriver driver;
-  driver.slots = {"KX58-0001"};
-  driver.versions = {{3, "V01.01.00"}, {5, "V01.01.00"}, {9, "V01.00.00"}};
-  RecordingWindow window;
-  NextDlgOptions options = extra;
-  options.language = Language::kEnglish;
-  options.lockBoard = false;  // not what these tests are about
-  CNextDlg dialog(driver, window, options);
-  dialog.OnInitDialog();
-  Ending ending;
-  ending.errorCode = dialog.ErrorCode();
-  ending.log = dialog.Log();
-  for (const auto& message : window.messages) ending.messages.push_back(message.text);
-  ending.step = dialog.FailureReason().step;
-  ending.file = dialog.FailureReason().file;
-  ending.reason = dialog.FailureReason().text;
-  for (const ComponentFileChoice& choice : dialog.ComponentFileChoices()) {
-    ending.choices.push_back(DescribeComponentFileChoice(choice));
-  }
-  return ending;
-}
 
 struct Case {
   const char* what;
@@ -192,65 +151,6 @@ TEST(UpdateDialogReasonTest, MergeInMemorySaysWhyToo) {
   EXPECT_EQ(ending.step, DataFailureStep::kRebuild);
   EXPECT_EQ(ending.reason,
             "KXFPGA1v9_" + std::string(40, '0') + ".rbf: version text longer than 31 characters");
-}
-
-// Runs the dialog as another user than root, so that permissions apply;
-// the ending comes back through a pipe, one field a line.
-Ending RunAsAnotherUser() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const int status = testing::RunInChild([&] {
-    close(fds[0]);
-    if (!testing::GiveUpRoot()) return 255;
-    const Ending ending = RunDialog();
-    const std::string text = std::to_string(ending.errorCode) + "\n" +
-                             std::to_string(static_cast<int>(ending.step)) + "\n" + ending.file +
-                             "\n" + ending.reason + "\n" +
-                             (ending.messages.empty() ? "" : ending.messages[0]);
-    return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 254;
-  });
-  close(fds[1]);
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  close(fds[0]);
-  Ending ending;
-  if (status != 0) {
-    ending.reason = "the child ended with " + std::to_string(status);
-    return ending;
-  }
-  std::size_t from = 0;
-  auto next = [&](bool last = false) {
-    const std::size_t end = last ? std::string::npos : text.find('\n', from);
-    std::string field = text.substr(from, end - from);
-    from = end == std::string::npos ? text.size() : end + 1;
-    return field;
-  };
-  ending.errorCode = std::stoi(next());
-  ending.step = static_cast<DataFailureStep>(std::stoi(next()));
-  ending.file = next();
-  ending.reason = next();
-  ending.messages = {next(true)};
-  return ending;
-}
-
-// A component file that cannot be read is the update file that does not
-// open (03), not one whose name lies about its kind (08): FPGA and firmware
-// alike, found by the kind check before anything else reads it.
-TEST(UpdateDialogReasonTest, UnreadableComponentFileIsError03WithItsCause) {
-  for (const char* name : {"KXFirmv9_0_0.s", "KXFPGA1v9_0_0.rbf"}) {
-    testing::ScratchDir dir;
-    WriteFileText(name, SRecordText(PatternBytes(20, 1)));
-    WriteFileBytes("DERadori.kx", StoredPackage(Package(), 3));
-    ASSERT_EQ(chmod(".", 0777), 0);  // the settings file
-    ASSERT_EQ(chmod(name, geteuid() == 0 ? 0600 : 0), 0);
-    const Ending ending = RunAsAnotherUser();
-    EXPECT_EQ(ending.errorCode, 3) << name << ": " << ending.reason;
-    EXPECT_EQ(ending.step, DataFailureStep::kKindCheck) << name;
-    EXPECT_EQ(ending.file, name);
-    EXPECT_EQ(ending.reason, std::string("cannot read ") + name + ": permission denied");
-    EXPECT_EQ(ending.messages, std::vector<std::string>{kMessage403}) << name;
-  }
 }
 
 // Two files for one component: the first by name is used and said so, the

@@ -2,10 +2,6 @@
 // what the screen shows, the headings, the board choice, the interrupts.
 #include "cli/terminal_window.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +11,7 @@
 
 #include "cli/log_file.h"
 #include "cli/terminal_screen_for_tests.h"
+#include "cli/terminal_test_streams.h"
 #include "platform/interrupt_watch.h"
 #include "res/string_table.h"
 #include "tests/scratch_dir.h"
@@ -22,56 +19,10 @@
 namespace kx::cli {
 namespace {
 
+using testing::Capture;
+using testing::Keyboard;
 using testing::ScreenLines;
 using Lines = std::vector<std::string>;
-
-// A stream whose bytes the test reads back.
-class Capture {
- public:
-  Capture() : file_(open_memstream(&data_, &size_)) {}
-  ~Capture() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* file() { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
-// A pipe whose reading end stands for the keyboard.
-class Keyboard {
- public:
-  Keyboard() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) == 0) {
-      read_ = ends[0];
-      write_ = ends[1];
-    }
-  }
-  ~Keyboard() {
-    close(read_);
-    End();
-  }
-  int fd() const { return read_; }
-  void Type(const std::string& text) {
-    ASSERT_EQ(write(write_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void End() {
-    if (write_ >= 0) close(write_);
-    write_ = -1;
-  }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
-};
 
 const std::string kStep = "Updates Firm(Boot).....";
 const std::string kQuestion = LoadString(405, Language::kEnglish);
@@ -280,93 +231,6 @@ TEST(TerminalWindowTest, BoardChoiceAsksThreeTimes) {
       << out.text();
 }
 
-// The signals the watch takes while it lives, and those it ignores; the
-// handling from before comes back after it.
-TEST(InterruptWatchTest, TakesTheInterruptsAndPutsTheHandlingBack) {
-  static volatile sig_atomic_t before = 0;
-  struct sigaction own {};
-  own.sa_handler = [](int) { before = before + 1; };
-  sigemptyset(&own.sa_mask);
-  const int caught[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
-  const int ignored[] = {SIGHUP, SIGPIPE};
-  struct sigaction saved[6];
-  int all[6];
-  int n = 0;
-  for (int s : caught) all[n++] = s;
-  for (int s : ignored) all[n++] = s;
-  for (int i = 0; i < 6; ++i) sigaction(all[i], &own, &saved[i]);
-  {
-    platform::InterruptWatch watch;
-    ASSERT_TRUE(watch.watching());
-    EXPECT_FALSE(watch.TakeInterrupts());
-    for (int s : caught) {
-      raise(s);  // would end or stop the test without the watch's handler
-      EXPECT_TRUE(watch.TakeInterrupts()) << strsignal(s);
-      EXPECT_FALSE(watch.TakeInterrupts()) << strsignal(s);
-    }
-    for (int s : ignored) {
-      struct sigaction now {};
-      sigaction(s, nullptr, &now);
-      EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(s);
-      raise(s);
-      EXPECT_FALSE(watch.TakeInterrupts()) << strsignal(s);
-    }
-    // Many at once are one to take, and a full pipe does not block the handler.
-    for (int i = 0; i < 70000; ++i) raise(SIGINT);  // more bytes than a pipe holds
-    EXPECT_TRUE(watch.TakeInterrupts());
-    EXPECT_FALSE(watch.TakeInterrupts());
-    EXPECT_EQ(before, 0);
-  }
-  for (int s : all) raise(s);
-  EXPECT_EQ(before, 6) << "every signal reached the handler from before again";
-  for (int i = 0; i < 6; ++i) sigaction(all[i], &saved[i], nullptr);
-}
-
-// While a component is written the first interrupt is told once, naming
-// the component whose step the log shows last, in the dialog's language.
-TEST(TerminalWindowTest, AnInterruptWhileWritingIsToldOnce) {
-  struct Case {
-    Language language;
-    std::string log;
-    std::string notice;
-  };
-  const auto english = [](const std::string& label) {
-    return "Writing " + label +
-           ": interrupting now could leave a board that does not start; the update goes on.\n";
-  };
-  const std::string ready = "Initializing.....Completed\r\nChecking the file.....Completed\r\n"
-                            "Opens the file.....Completed\r\n";
-  const Case cases[] = {
-      {Language::kEnglish, ready + "Updates FPGA1.....", english("FPGA1")},
-      {Language::kEnglish, ready + "Updates FPGA1.....Completed\r\nUpdates FPGA2.....", english("FPGA2")},
-      {Language::kEnglish, ready + "Updates FPGA2.....Completed\r\nUpdates Firm(Appl).....",
-       english("Firm(Appl)")},
-      {Language::kEnglish, ready + "Updates Firm(Appl).....Completed\r\nUpdates Firm(Boot).....",
-       english("Firm(Boot)")},
-      {Language::kJapanese, "初期化しています.....完了\r\nFirm(Appl)のアップデートをしています.....",
-       "Firm(Appl)を書き込んでいます。いま中断するとボードが起動しなくなるおそれがあります。"
-       "アップデートは続きます。\n"},
-  };
-  for (const Case& c : cases) {
-    Capture out, notices;
-    TerminalAnswers answers;
-    platform::InterruptWatch watch;
-    TerminalWindow window(answers, c.language, out.file(), false, notices.file());
-    window.WatchInterrupts(&watch);
-    window.SetLogText(c.log);
-    platform::AutoResetEvent event;
-    for (int i = 0; i < 3; ++i) {
-      raise(SIGINT);
-      event.Signal();
-      EXPECT_EQ(window.WaitForSignal(event, std::nullopt), WaitOutcome::kSignalled);
-    }
-    raise(SIGTERM);
-    window.ShowProgress(c.log + "50[%]", 50);
-    EXPECT_EQ(notices.text(), c.notice);
-    window.WatchInterrupts(nullptr);
-  }
-}
-
 // The waits in slices keep the whole wait's limit, and a signal from the
 // driver's thread still ends them.
 TEST(TerminalWindowTest, WatchedWaitsKeepTheirOutcome) {
@@ -383,42 +247,6 @@ TEST(TerminalWindowTest, WatchedWaitsKeepTheirOutcome) {
   driver.join();
   event.Signal();
   EXPECT_EQ(window.WaitForSignal(event, std::chrono::milliseconds(1)), WaitOutcome::kSignalled);
-}
-
-// At the question an interrupt is the answer No, at once: also with an
-// answer typed but not yet read.
-TEST(TerminalWindowTest, AnInterruptAtTheQuestionAnswersNo) {
-  for (const std::string typed : {"", "y"}) {
-    Capture out, notices;
-    Keyboard keys;
-    keys.Type(typed);
-    TerminalAnswers answers;
-    answers.interactive = true;
-    answers.input = keys.fd();
-    platform::InterruptWatch watch;
-    TerminalWindow window(answers, Language::kEnglish, out.file(), false, notices.file());
-    window.WatchInterrupts(&watch);
-    window.SetLogText(kStep);
-    std::thread user([] { kill(getpid(), SIGINT); });
-    EXPECT_EQ(window.ShowMessage(kQuestion, MessageIcon::kQuestion, MessageButtons::kYesNo),
-              MessageAnswer::kNo);
-    user.join();
-    EXPECT_EQ(out.text(), kStep + "\n\nQuestion:\n" + kQuestion + "\n[y/N] \nn (interrupted)\n");
-    EXPECT_EQ(notices.text(), "") << "no notice: nothing is being written";
-    EXPECT_FALSE(watch.TakeInterrupts()) << "the interrupt was the answer";
-  }
-  // Without an interrupt the typed answer counts.
-  Capture out;
-  Keyboard keys;
-  keys.Type("y\n");
-  TerminalAnswers answers;
-  answers.interactive = true;
-  answers.input = keys.fd();
-  platform::InterruptWatch watch;
-  TerminalWindow window(answers, Language::kEnglish, out.file(), false);
-  window.WatchInterrupts(&watch);
-  EXPECT_EQ(window.ShowMessage(kQuestion, MessageIcon::kQuestion, MessageButtons::kYesNo),
-            MessageAnswer::kYes);
 }
 
 }  // namespace

@@ -1,16 +1,11 @@
 #include "platform/file_search.h"
 
-#include <sys/stat.h>
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "tests/child_process.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::platform {
@@ -67,7 +62,7 @@ TEST(FindFirstMatchTest, NothingMatches) {
 
 TEST(FindFirstMatchTest, SkipsDirectories) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("KXFirmv0_0_1.s", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("KXFirmv0_0_1.s"));
   EXPECT_FALSE(FindFirstMatch("KXFirmv*.s"));
   WriteFileText("KXFirmv0_0_2.s", "S0");
   auto found = FindFirstMatch("KXFirmv*.s");
@@ -84,7 +79,7 @@ TEST(FindAllMatchesTest, EveryRegularMatchInByteOrder) {
   WriteFileText("KXFPGA1v01_02_00.rbf", "123");
   WriteFileText("kxfpga1v00_09_00.rbf", "1");
   WriteFileText("KXFPGA2v01_00_00.rbf", "1");
-  ASSERT_EQ(mkdir("KXFPGA1v01_01_00.rbf", 0755), 0);  // no file: passed over
+  ASSERT_TRUE(std::filesystem::create_directory("KXFPGA1v01_01_00.rbf"));  // no file: passed over
   const std::vector<FoundFile> all = FindAllMatches("KXFPGA1v*.rbf");
   std::vector<std::pair<std::string, std::uint64_t>> seen;
   for (const FoundFile& file : all) seen.emplace_back(file.name, file.size);
@@ -97,47 +92,12 @@ TEST(FindAllMatchesTest, EveryRegularMatchInByteOrder) {
   EXPECT_TRUE(FindAllMatches("KXBootv*.s").empty());
 
   // Another folder: the names stay bare.
-  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteFileText("sub/KXBootv1_0_0.s", "S0");
   const std::vector<FoundFile> inSub = FindAllMatches("KXBootv*.s", "sub");
   ASSERT_EQ(inSub.size(), 1u);
   EXPECT_EQ(inSub[0].name, "KXBootv1_0_0.s");
   EXPECT_TRUE(FindAllMatches("*", "no-such-folder").empty());
-}
-
-std::vector<std::string> g_heard;
-
-// A FIFO named like an update file is no update file, and the user is told
-// why it was passed over; the search itself never opens it.
-TEST(FindFirstMatchTest, PassesOverAFifoAndSaysSo) {
-  ScratchDir dir;
-  ASSERT_EQ(mkfifo("KXFirmv0_0_1.s", 0644), 0);
-  WriteFileText("KXFirmv0_0_2.s", "S0");
-  g_heard.clear();
-  SetFileRefusalSink([](const std::string& message) { g_heard.push_back(message); });
-  auto found = FindFirstMatch("KXFirmv*.s");
-  SetFileRefusalSink(nullptr);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->name, "KXFirmv0_0_2.s");
-  EXPECT_EQ(g_heard,
-            std::vector<std::string>{"KXFirmv0_0_1.s: not a regular file but a FIFO; passed over"});
-}
-
-// A file the search found, replaced by a FIFO before it is read: the read
-// refuses it at once rather than wait for a writer (the child's alarm
-// guards against the wait).
-TEST(FindFirstMatchTest, FileReplacedByAFifoAfterTheSearchIsRefusedWhenRead) {
-  ScratchDir dir;
-  WriteFileText("DERadori.ini", "[Behavior]\nMode=1\n");
-  auto found = FindFirstMatch("DERadori.ini");
-  ASSERT_TRUE(found);
-  ASSERT_EQ(unlink("DERadori.ini"), 0);
-  ASSERT_EQ(mkfifo("DERadori.ini", 0644), 0);
-  const int problem = kx::testing::RunInChild([&] {
-    std::vector<std::uint8_t> contents;
-    return static_cast<int>(ReadWholeFile(found->name, contents).problem);
-  });
-  EXPECT_EQ(problem, static_cast<int>(FileProblem::kNotRegular));
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ namespace kx::platform {
 // interrupts are still held off, only without the notice (watching() false).
 class InterruptWatch {
  public:
-  // `onInterrupt`, when given, is called once for each interrupt that
-  // arrives, on a thread of the watch's own and never inside a signal
-  // handler: a front end that waits for something else wakes on it. It must
-  // not destroy the watch.
+  // `onInterrupt`, when given, is called when interrupts arrive (a burst may
+  // make one call), after they are there to take, on a thread of the
+  // watch's own and never inside a signal handler: a front end that waits
+  // for something else wakes on it. It must not destroy the watch.
   explicit InterruptWatch(std::function<void()> onInterrupt = {});
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;

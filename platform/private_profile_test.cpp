@@ -1,20 +1,19 @@
 #include "platform/private_profile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/child_process.h"
+#include "platform/system_error.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 using kx::testing::CaptureCommand;
 using kx::testing::FileExists;
@@ -266,37 +265,17 @@ TEST(WritePrivateProfileStringTest, RetryCountsLeaveAHandWrittenFileAlone) {
   EXPECT_EQ(GetPrivateProfileInt("NumOfRetryPackets", "FPGA2", 0, "DERadori.ini"), 2u);
 }
 
-// The new contents replace the file by rename: a second name for the old file
-// keeps the old bytes, the mode carries over, no temporary file stays behind.
-TEST(WritePrivateProfileStringTest, ReplacesTheFileAtomically) {
-  ScratchDir dir;
-  WriteFileText("DERadori.ini", "[A]\nx=1\n");
-  ASSERT_EQ(chmod("DERadori.ini", 0640), 0);
-  ASSERT_EQ(link("DERadori.ini", "old-name"), 0);
-  ASSERT_TRUE(WritePrivateProfileString("A", "x", "2", "DERadori.ini"));
-  EXPECT_EQ(ReadFileText("DERadori.ini"), "[A]\nx=2\n");
-  EXPECT_EQ(ReadFileText("old-name"), "[A]\nx=1\n");
-  struct stat info {};
-  ASSERT_EQ(stat("DERadori.ini", &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"DERadori.ini", "old-name"}));
-}
-
 // Writing what the file already holds leaves the file itself in place: the
 // update dialog resets its four counts on every opening, mostly to what
 // they are already.
 TEST(WritePrivateProfileStringTest, UnchangedValueIsNotRewritten) {
   ScratchDir dir;
   WriteFileText("DERadori.ini", "[A]\nx=1\n");
-  ASSERT_EQ(link("DERadori.ini", "same-file"), 0);
+  fs::create_hard_link("DERadori.ini", "same-file");
   ASSERT_TRUE(WritePrivateProfileString("a", "X", "1", "DERadori.ini"));
-  struct stat written {}, linked {};
-  ASSERT_EQ(stat("DERadori.ini", &written), 0);
-  ASSERT_EQ(stat("same-file", &linked), 0);
-  EXPECT_EQ(written.st_ino, linked.st_ino);  // not replaced
+  EXPECT_TRUE(fs::equivalent("DERadori.ini", "same-file"));  // not replaced
   ASSERT_TRUE(WritePrivateProfileString("A", "x", "2", "DERadori.ini"));
-  ASSERT_EQ(stat("DERadori.ini", &written), 0);
-  EXPECT_NE(written.st_ino, linked.st_ino);
+  EXPECT_FALSE(fs::equivalent("DERadori.ini", "same-file"));
   EXPECT_EQ(ReadFileText("DERadori.ini"), "[A]\nx=2\n");
 }
 
@@ -305,7 +284,7 @@ TEST(WritePrivateProfileStringTest, FailsWhenTheFileCannotBeReadOrWritten) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", "no-folder/DERadori.ini"));
   EXPECT_FALSE(FileExists("no-folder"));
 
-  ASSERT_EQ(mkdir("folder.ini", 0755), 0);  // there, but not readable as a file
+  ASSERT_TRUE(fs::create_directory("folder.ini"));  // there, but not readable as a file
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", "folder.ini"));
 
   WriteFileText("plain", "x");  // a path through a plain file
@@ -325,16 +304,13 @@ TEST(WritePrivateProfileStringTest, Utf16FileKeepsEveryCodeUnit) {
       0xFF, 0xFE, ';', 0, ' ',  0, 0x3D, 0xD8, ' ', 0, 'x', 0, '\r', 0, '\n', 0, '[',  0,
       'A',  0,    ']', 0, '\r', 0, '\n', 0,    'k', 0, '=', 0, '1',  0, '\r', 0, '\n', 0};
   kx::testing::WriteFileBytes("DERadori.ini", before);
-  ASSERT_EQ(link("DERadori.ini", "same-file"), 0);
+  fs::create_hard_link("DERadori.ini", "same-file");
   EXPECT_EQ(WritePrivateProfileString("A", "k", "1", "DERadori.ini").problem, FileProblem::kNone);
-  struct stat written {}, linked {};
-  ASSERT_EQ(stat("DERadori.ini", &written), 0);
-  ASSERT_EQ(stat("same-file", &linked), 0);
-  EXPECT_EQ(written.st_ino, linked.st_ino);  // not replaced
+  EXPECT_TRUE(fs::equivalent("DERadori.ini", "same-file"));  // not replaced
 
   const FileStatus notUtf8 = WritePrivateProfileString("A", "k", "\xE6\x97", "DERadori.ini");
   EXPECT_EQ(notUtf8.problem, FileProblem::kWriteError);
-  EXPECT_EQ(notUtf8.error, EINVAL);
+  EXPECT_EQ(notUtf8.error, InvalidArgumentError());
   EXPECT_EQ(kx::testing::ReadFileBytes("DERadori.ini"), before);
 
   ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", "DERadori.ini"));
@@ -364,37 +340,6 @@ TEST(WritePrivateProfileStringTest, PlainAndUtf8FilesTakeBytesAsTheyStand) {
   EXPECT_EQ(ReadFileText("plain.ini"), "[A]\nk=\xE6\x97\n");
   EXPECT_EQ(ReadFileText("marked.ini"), "\xEF\xBB\xBF[A]\nk=\xE6\x97\n");
   EXPECT_EQ(GetPrivateProfileString("A", "k", "", "marked.ini"), "\xE6\x97");
-}
-
-// A settings file that is a FIFO, a folder or a link to a device: reading
-// gives the defaults at once, writing is refused and leaves it what it was.
-// In a child whose alarm guards against a read that waits for a writer.
-TEST(PrivateProfileFileTest, SettingsFileThatIsNoFileIsNeitherWaitedForNorReplaced) {
-  struct Case {
-    const char* what;
-    std::function<int()> make;
-    mode_t type;
-  };
-  const Case cases[] = {
-      {"FIFO", [] { return mkfifo("DERadori.ini", 0644); }, S_IFIFO},
-      {"folder", [] { return mkdir("DERadori.ini", 0755); }, S_IFDIR},
-      {"link to a device", [] { return symlink("/dev/zero", "DERadori.ini"); }, S_IFLNK},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    ASSERT_EQ(c.make(), 0) << c.what;
-    const int result = kx::testing::RunInChild([] {
-      if (GetPrivateProfileInt("Behavior", "Mode", 3, "DERadori.ini") != 3) return 1;
-      if (GetPrivateProfileString("Behavior", "Mode", "d", "DERadori.ini") != "d") return 2;
-      if (WritePrivateProfileString("NumOfRetryPackets", "FPGA1", "0", "DERadori.ini")) return 3;
-      return 0;
-    });
-    EXPECT_EQ(result, 0) << c.what;
-    struct stat after {};
-    ASSERT_EQ(lstat("DERadori.ini", &after), 0) << c.what;
-    EXPECT_EQ(after.st_mode & S_IFMT, c.type) << c.what;
-    EXPECT_EQ(ListWorkingDirectory(), std::vector<std::string>{"DERadori.ini"}) << c.what;
-  }
 }
 
 // ---------------------------------------------------------------- outside judge

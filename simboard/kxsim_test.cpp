@@ -3,24 +3,15 @@
 // there, and collects the events on the board's own thread.
 #include "camera/cam_driver.h"
 
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
-#include <mutex>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,254 +19,12 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/private_profile.h"
-#include "tests/scratch_dir.h"
+#include "platform/testing/memory.h"
+#include "simboard/kxsim_test_support.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using kx::platform::GetPrivateProfileString;
-using kx::platform::WritePrivateProfileString;
-using kx::testing::CaptureCommand;
-using kx::testing::FileExists;
-using kx::testing::ReadFileBytes;
-using kx::testing::ScratchDir;
-using kx::testing::SourceDir;
-using kx::testing::WriteFileText;
-using ::testing::HasSubstr;
-
-// Generous: sanitizer builds on a loaded machine are slow, and nothing here
-// should take more than a fraction of a second.
-constexpr auto kPatience = 20s;
-// How long a test watches for events that must not come.
-constexpr auto kQuietSpell = 200ms;
-
-// One board, no delay, versions older than the samples.
-constexpr const char* kOneBoard =
-    "[Driver]\n"
-    "DelayMs=0\n"
-    "StepPercent=10\n"
-    "\n"
-    "[Boards]\n"
-    "Board1=KX58-0001\n"
-    "\n"
-    "[Board KX58-0001]\n"
-    "Version3=V01.01.00\n"
-    "Version5=V01.01.00\n"
-    "Version9=V01.00.00\n";
-
-struct Event {
-  int32_t type;
-  int32_t value;
-  int32_t status;
-  bool operator==(const Event&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& event) {
-  return out << "(" << event.type << "," << event.value << "," << event.status << ")";
-}
-
-// How an event arrived: the arguments the event itself does not carry.
-struct Delivery {
-  int32_t reserved1;
-  int32_t reserved2;
-  void* context;
-  std::thread::id thread;
-};
-
-// The events of a camera, taken from whichever thread calls back.
-class EventLog {
- public:
-  static void Callback(int32_t reserved1, int32_t type, int32_t value, int32_t reserved2,
-                       int32_t status, void* context) {
-    auto* log = static_cast<EventLog*>(context);
-    {
-      std::lock_guard lock(log->mutex_);
-      log->events_.push_back({type, value, status});
-      log->deliveries_.push_back({reserved1, reserved2, context, std::this_thread::get_id()});
-    }
-    log->arrived_.notify_all();
-  }
-
-  // The events once `count` have come, or all that came within kPatience.
-  std::vector<Event> WaitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, kPatience, [&] { return events_.size() >= count; });
-    return events_;
-  }
-
-  std::vector<Event> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
-  std::vector<Delivery> deliveries() {
-    std::lock_guard lock(mutex_);
-    return deliveries_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Event> events_;
-  std::vector<Delivery> deliveries_;
-};
-
-// Runs `call` on a thread of its own and gives it kPatience to return. A call
-// that hangs would hang the test for good, so the program ends instead.
-template <typename Call>
-auto Bounded(Call call) {
-  auto future = std::async(std::launch::async, call);
-  if (future.wait_for(kPatience) != std::future_status::ready) {
-    std::fprintf(stderr, "a call into the simulated board did not return\n");
-    std::_Exit(1);
-  }
-  return future.get();
-}
-
-std::vector<Event> Progress(int32_t step = 10) {
-  std::vector<Event> events;
-  for (int32_t value = step; value < 100; value += step) events.push_back({17, value, 0});
-  events.push_back({17, 100, 0});
-  return events;
-}
-
-std::vector<Event> Join(std::initializer_list<std::vector<Event>> parts) {
-  std::vector<Event> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::vector<uint8_t> Bytes(std::string_view text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// An image of `size` filler bytes with `insert` placed at offset 64.
-std::vector<uint8_t> ImageWith(std::string_view insert, std::size_t size = 512) {
-  std::vector<uint8_t> image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(0x80 + i % 97);
-  std::copy(insert.begin(), insert.end(), image.begin() + 64);
-  return image;
-}
-
-std::string Marker(std::string_view version) {
-  return std::string("KXVERSION=").append(version).append(1, '\0');
-}
-
-CamComponentImage Descriptor(int32_t kind, const std::vector<uint8_t>& bytes) {
-  CamComponentImage image{};
-  std::memcpy(image.tag, "ZEBA", 4);
-  image.kind = kind;
-  image.size = static_cast<uint32_t>(bytes.size());
-  image.data = bytes.data();
-  return image;
-}
-
-std::string Version(CAM_HANDLE camera, int32_t kind) {
-  char buffer[CAM_VERSION_BUFFER_SIZE];
-  std::memset(buffer, '#', sizeof buffer);
-  if (CAM_GetVersionEx(camera, 1, kind, buffer) == 0) return "<failed>";
-  return std::string(buffer, strnlen(buffer, sizeof buffer));
-}
-
-// The most memory the process has held so far (VmHWM), in KiB.
-std::int64_t PeakMemoryKiB() {
-  std::istringstream status(kx::testing::ReadFileText("/proc/self/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  ADD_FAILURE() << "no VmHWM in /proc/self/status";
-  return 0;
-}
-
-std::optional<int32_t> LastError(CAM_HANDLE camera) {
-  int32_t code = -7;
-  if (CAM_GetLastErrorEx(camera, 1, &code) == 0) return std::nullopt;
-  return code;
-}
-
-class SimBoardTest : public ::testing::Test {
- protected:
-  SimBoardTest() : boardPath_(scratch_.path() + "/board.ini") {
-    setenv("KXSIM_BOARD", boardPath_.c_str(), 1);
-  }
-
-  ~SimBoardTest() override {
-    for (CAM_HANDLE camera : cameras_) CAM_DeleteCameraEx(camera, 1);
-    unsetenv("KXSIM_BOARD");
-  }
-
-  void WriteBoard(const std::string& text) { WriteFileText(boardPath_, text); }
-
-  void Set(const std::string& section, const std::string& key, const std::string& value) {
-    ASSERT_TRUE(WritePrivateProfileString(section, key, value, boardPath_));
-  }
-
-  std::string Get(const std::string& section, const std::string& key) {
-    return GetPrivateProfileString(section, key, "<missing>", boardPath_);
-  }
-
-  // A camera of `id` that reports to log_, or 0.
-  CAM_HANDLE Open(const char* id = "KX58-0001") {
-    CAM_HANDLE camera = CAM_CreateCameraEx(id, 1);
-    if (camera != 0) {
-      cameras_.push_back(camera);
-      CAM_RegisterCallbackEx(camera, &EventLog::Callback, &log_);
-    }
-    return camera;
-  }
-
-  void Delete(CAM_HANDLE camera) {
-    EXPECT_EQ(Bounded([camera] { return CAM_DeleteCameraEx(camera, 1); }), 1);
-    cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), camera), cameras_.end());
-  }
-
-  int32_t Update(CAM_HANDLE camera, int32_t kind, const std::vector<uint8_t>& bytes) {
-    CamComponentImage image = Descriptor(kind, bytes);
-    return CAM_EST_UpdateEx(camera, 0, &image);
-  }
-
-  // Updates one component and waits for its last event; false when the
-  // update was refused or 100 never came.
-  bool UpdateAndWait(CAM_HANDLE camera, int32_t kind, const std::vector<uint8_t>& bytes) {
-    std::size_t before = log_.events().size();
-    if (Update(camera, kind, bytes) == 0) return false;
-    auto events = log_.WaitFor(before + 12);
-    return events.size() == before + 12 && events.back() == Event{17, 100, 0};
-  }
-
-  // The board file as Python's configparser reads it.
-  std::string JudgedBoardFile() {
-    int status = -1;
-    std::string entries = CaptureCommand(
-        "python3 '" + SourceDir() + "/tests/ini_judge.py' read '" + boardPath_ + "'", &status);
-    EXPECT_EQ(status, 0) << "configparser rejects the board file";
-    return entries;
-  }
-
-  ScratchDir scratch_;
-  std::string boardPath_;
-  EventLog log_;
-  std::vector<CAM_HANDLE> cameras_;
-};
-
-TEST(SimBoardLibrary, ExportsExactlyTheDriverFunctions) {
-  Dl_info info{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&CAM_EnumCameraEx), &info), 0);
-  int status = -1;
-  std::string listing =
-      CaptureCommand(std::string("nm -D --defined-only '") + info.dli_fname + "'", &status);
-  ASSERT_EQ(status, 0);
-  std::set<std::string> names;
-  std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);) {
-    names.insert(line.substr(line.find_last_of(' ') + 1));
-  }
-  EXPECT_EQ(names, (std::set<std::string>{
-                       "CAM_CreateCameraEx", "CAM_DeleteCameraEx", "CAM_EST_SetBehaviorModeEx",
-                       "CAM_EST_UpdateEx", "CAM_EnumCameraEx", "CAM_GetLastErrorEx",
-                       "CAM_GetVersionEx", "CAM_RegisterCallbackEx", "CAM_SetTimeoutEx"}));
-}
+using namespace kx::sim::testing;
 
 TEST_F(SimBoardTest, CreatesTheDefaultBoardWhereNoBoardFileIs) {
   struct Where {
@@ -284,7 +33,7 @@ TEST_F(SimBoardTest, CreatesTheDefaultBoardWhereNoBoardFileIs) {
   };
   for (const Where& where : {Where{true, boardPath_}, Where{false, "kxsim-board.ini"}}) {
     SCOPED_TRACE(where.file);
-    if (!where.environment) unsetenv("KXSIM_BOARD");
+    if (!where.environment) kx::platform::SetEnvironmentVariable("KXSIM_BOARD", std::nullopt);
     ASSERT_FALSE(FileExists(where.file));
 
     char slots[10][33];
@@ -389,7 +138,8 @@ TEST_F(SimBoardTest, EnumeratesIntoTheSlotsGivenAndNeverBeyond) {
       const char* was = before.data() + i * stride;
       const auto& expected = i < c.slotCount ? c.slots[static_cast<std::size_t>(i)] : kept;
       if (expected) {
-        std::size_t length = strnlen(slot, static_cast<std::size_t>(c.slotSize));
+        std::size_t length =
+            kx::platform::BoundedLength(slot, static_cast<std::size_t>(c.slotSize));
         ASSERT_LT(length, static_cast<std::size_t>(c.slotSize)) << "not terminated in the slot";
         EXPECT_EQ(std::string(slot, length), *expected);
         EXPECT_TRUE(std::equal(slot + c.slotSize, slot + stride, was + c.slotSize));
@@ -595,8 +345,6 @@ std::vector<Event> Noisy(const std::vector<Event>& real, int32_t value, int32_t 
   return events;
 }
 
-const std::vector<Event> kStart = {{14, 0, 0}, {15, 0, 0}};
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
     ::testing::Values(
@@ -774,7 +522,8 @@ TEST_F(SimBoardTest, DeleteStopsTheEventsAtOnce) {
         {"WrongTypeAt", "2147483647"}},
        1000},
   };
-  const std::int64_t peakBefore = PeakMemoryKiB();
+  const std::optional<std::int64_t> peakBefore = kx::testing::PeakMemoryKiB();
+  ASSERT_TRUE(peakBefore) << "the system does not tell the peak memory";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBoard(kOneBoard);
@@ -794,7 +543,8 @@ TEST_F(SimBoardTest, DeleteStopsTheEventsAtOnce) {
     EXPECT_EQ(Get("Written KX58-0001", "Order"), "<missing>");
     // A list of every event would take gigabytes (and used to end the
     // program with std::bad_alloc).
-    EXPECT_LT(PeakMemoryKiB() - peakBefore, 256 * 1024) << "peak memory grew";
+    EXPECT_LT(kx::testing::PeakMemoryKiB().value_or(0) - *peakBefore, 256 * 1024)
+        << "peak memory grew";
   }
 }
 
@@ -975,229 +725,6 @@ TEST_F(SimBoardTest, WritesWithoutACallback) {
   CAM_HANDLE next = Open();
   ASSERT_NE(next, 0);
   EXPECT_EQ(Version(next, 5), "V01.03.00");
-}
-
-// What stands at the board file's name, in a form a test can compare.
-std::string FileKind(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return "missing";
-  if (S_ISFIFO(info.st_mode)) return "fifo";
-  if (S_ISDIR(info.st_mode)) return "folder";
-  if (S_ISLNK(info.st_mode)) return "link";
-  return "file of " + std::to_string(info.st_size) + " bytes";
-}
-
-// A board file that is there but is no board file: every call fails at once
-// (none waits on a FIFO without a writer) with kCAM_API_LIB_INITIALIZE_ERROR,
-// and nothing replaces what stands there.
-TEST_F(SimBoardTest, FailsEveryCallAtOnceWhenTheBoardFileIsNoBoardFile) {
-  struct Case {
-    const char* name;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
-      {"a link to a device",
-       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
-      {"a file over 64 MiB",
-       [](const std::string& path) {
-         WriteFileText(path, std::string(kOneBoard));
-         ASSERT_EQ(::truncate(path.c_str(), (64 << 20) + 1), 0);  // sparse: costs no disk
-       }},
-  };
-  const auto image = ImageWith(Marker("V02.00.00"));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteBoard(kOneBoard);
-    CAM_HANDLE camera = Open();
-    ASSERT_NE(camera, 0);
-
-    ASSERT_EQ(std::rename(boardPath_.c_str(), (boardPath_ + ".good").c_str()), 0);
-    c.make(boardPath_);
-    const std::string kind = FileKind(boardPath_);
-    char slots[2][33] = {"__BOARD__", "#"};
-    char* pointers[2] = {slots[0], slots[1]};
-    EXPECT_EQ(Bounded([&] { return CAM_EnumCameraEx(1, pointers, 2, 33); }), 0);
-    EXPECT_STREQ(slots[0], "__BOARD__");
-    EXPECT_EQ(LastError(0), 5);
-    EXPECT_EQ(Bounded([] { return CAM_CreateCameraEx("KX58-0001", 1); }), 0);
-    EXPECT_EQ(LastError(0), 5);
-
-    // The camera made before: each call that reads or records fails.
-    struct Call {
-      const char* name;
-      int32_t (*call)(CAM_HANDLE, const std::vector<uint8_t>&);
-    };
-    const Call calls[] = {
-        {"CAM_GetVersionEx",
-         [](CAM_HANDLE h, const std::vector<uint8_t>&) {
-           char buffer[CAM_VERSION_BUFFER_SIZE];
-           return CAM_GetVersionEx(h, 1, 5, buffer);
-         }},
-        {"CAM_SetTimeoutEx",
-         [](CAM_HANDLE h, const std::vector<uint8_t>&) { return CAM_SetTimeoutEx(h, 1, 2500); }},
-        {"CAM_EST_SetBehaviorModeEx",
-         [](CAM_HANDLE h, const std::vector<uint8_t>&) {
-           return CAM_EST_SetBehaviorModeEx(h, 1, 3, 0);
-         }},
-        {"CAM_RegisterCallbackEx",
-         [](CAM_HANDLE h, const std::vector<uint8_t>&) {
-           return CAM_RegisterCallbackEx(h, nullptr, nullptr);
-         }},
-        {"CAM_EST_UpdateEx",
-         [](CAM_HANDLE h, const std::vector<uint8_t>& bytes) {
-           CamComponentImage d = Descriptor(0, bytes);
-           return CAM_EST_UpdateEx(h, 0, &d);
-         }},
-    };
-    for (const Call& call : calls) {
-      SCOPED_TRACE(call.name);
-      EXPECT_EQ(Bounded([&] { return call.call(camera, image); }), 0);
-      EXPECT_EQ(LastError(camera), 5);
-    }
-    EXPECT_EQ(FileKind(boardPath_), kind) << "what stands there is left as it is";
-
-    // Once the board file is back the camera goes on as before: the failed
-    // calls registered no null callback and handed over no component.
-    std::filesystem::remove_all(boardPath_);
-    ASSERT_EQ(std::rename((boardPath_ + ".good").c_str(), boardPath_.c_str()), 0);
-    EXPECT_EQ(Version(camera, 5), "V01.01.00");
-    EXPECT_EQ(Get("Record", "BehaviorMode"), "<missing>");
-    ASSERT_TRUE(UpdateAndWait(camera, 0, image));
-    Delete(camera);
-  }
-}
-
-// The callback of a camera whose board file turns into a FIFO once the
-// progress reaches `swapAt`.
-struct FifoSwap {
-  EventLog* log;
-  std::string boardPath;
-  int32_t swapAt;
-  static void Callback(int32_t r1, int32_t type, int32_t value, int32_t r2, int32_t status,
-                       void* context) {
-    auto* swap = static_cast<FifoSwap*>(context);
-    if (type == 17 && value == swap->swapAt) {
-      const std::string fifo = swap->boardPath + ".fifo";
-      if (::mkfifo(fifo.c_str(), 0600) != 0 || std::rename(fifo.c_str(), swap->boardPath.c_str())) {
-        std::fprintf(stderr, "cannot put a FIFO at the board file\n");
-        std::_Exit(1);
-      }
-    }
-    EventLog::Callback(r1, type, value, r2, status, swap->log);
-  }
-};
-
-TEST_F(SimBoardTest, AWriteTheBoardFileCannotTakeDoesNotComplete) {
-  WriteBoard(kOneBoard);
-  CAM_HANDLE camera = Open();
-  ASSERT_NE(camera, 0);
-  FifoSwap swap{&log_, boardPath_, 90};
-  ASSERT_EQ(CAM_RegisterCallbackEx(camera, &FifoSwap::Callback, &swap), 1);
-  const auto image = ImageWith(Marker("V02.00.00"));
-  ASSERT_EQ(Update(camera, 0, image), 1);
-  const auto expected = Join({kStart, Progress()});
-  ASSERT_EQ(log_.WaitFor(expected.size() - 1).size(), expected.size() - 1);
-  std::this_thread::sleep_for(kQuietSpell);
-  EXPECT_EQ(log_.events(), std::vector<Event>(expected.begin(), expected.end() - 1))
-      << "no 100 for a write that was not recorded";
-  EXPECT_EQ(LastError(camera), 5);
-  Delete(camera);
-  EXPECT_EQ(FileKind(boardPath_), "fifo");
-}
-
-// One update run of a board as the updater makes it: the calls it records,
-// the four components with versions of the board's own, then the delete
-// that installs them. "" when all went as it should, else what did not.
-std::string UpdateRun(const std::string& id, int board) {
-  CAM_HANDLE camera = CAM_CreateCameraEx(id.c_str(), 1);
-  if (camera == 0) return id + ": no camera";
-  EventLog log;
-  if (CAM_RegisterCallbackEx(camera, &EventLog::Callback, &log) != 1 ||
-      CAM_SetTimeoutEx(camera, 1, 2500) != 1 || CAM_EST_SetBehaviorModeEx(camera, 1, 3, 0) != 1) {
-    CAM_DeleteCameraEx(camera, 1);
-    return id + ": a call was refused";
-  }
-  std::string problem;
-  for (int32_t kind : {1, 2, 0, 3}) {
-    const auto image =
-        ImageWith(Marker("V0" + std::to_string(board) + ".0" + std::to_string(kind) + ".00"),
-                  256 + 64 * static_cast<std::size_t>(board));
-    CamComponentImage descriptor = Descriptor(kind, image);
-    const std::size_t before = log.events().size();
-    if (CAM_EST_UpdateEx(camera, 0, &descriptor) != 1) {
-      problem = id + ": update refused";
-      break;
-    }
-    const auto events = log.WaitFor(before + 12);
-    if (events.size() != before + 12 || events.back() != Event{17, 100, 0}) {
-      problem = id + ": no 100";
-      break;
-    }
-  }
-  if (CAM_DeleteCameraEx(camera, 1) != 1 && problem.empty()) problem = id + ": not deleted";
-  return problem;
-}
-
-// Two processes, each with two cameras on threads of their own, update four
-// boards of one board file at once: every change of the file is made under
-// its lock on the file as it stands, so no process or thread loses another's
-// write records or installed versions.
-TEST_F(SimBoardTest, ConcurrentRunsOnOneBoardFileLoseNothing) {
-  const std::vector<std::string> ids = {"KX58-0001", "KX58-0002", "KX58-0003", "KX58-0004"};
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    std::string text = "[Driver]\nDelayMs=0\n\n[Boards]\n";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      text += "Board" + std::to_string(i + 1) + "=" + ids[i] + "\n";
-    }
-    WriteBoard(text);
-
-    std::vector<pid_t> children;
-    for (int process = 0; process < 2; ++process) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        std::string problems[2];
-        std::thread threads[2];
-        for (int t = 0; t < 2; ++t) {
-          const int board = 2 * process + t;
-          threads[t] =
-              std::thread([&, t, board] { problems[t] = UpdateRun(ids[board], board + 1); });
-        }
-        for (auto& thread : threads) thread.join();
-        for (const auto& problem : problems) {
-          if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-        }
-        std::_Exit(problems[0].empty() && problems[1].empty() ? 0 : 1);
-      }
-      children.push_back(child);
-    }
-    for (pid_t child : children) {
-      int status = -1;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
-
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      SCOPED_TRACE(ids[i]);
-      const std::string board = std::to_string(i + 1);
-      const std::string written = "Written " + ids[i];
-      EXPECT_EQ(Get(written, "Order"), "FPGA1,FPGA2,Firm(Appl),Firm(Boot)");
-      for (const char* label : {"FPGA1", "FPGA2", "Firm(Appl)", "Firm(Boot)"}) {
-        EXPECT_EQ(Get(written, std::string(label) + ".Size"), std::to_string(256 + 64 * (i + 1)));
-        EXPECT_EQ(Get(written, std::string(label) + ".Digest").size(), 16u);
-      }
-      EXPECT_EQ(Get("Board " + ids[i], "Version3"), "V0" + board + ".02.00");
-      EXPECT_EQ(Get("Board " + ids[i], "Version5"), "V0" + board + ".00.00");
-      EXPECT_EQ(Get("Board " + ids[i], "Version9"), "V0" + board + ".03.00");
-    }
-    EXPECT_THAT(ids, ::testing::Contains(Get("Record", "CreatedBoard")));
-    EXPECT_EQ(Get("Record", "BehaviorMode"), "3");
-    if (HasFailure()) break;
-  }
-  JudgedBoardFile();
 }
 
 TEST_F(SimBoardTest, UnknownHandlesAreRefused) {

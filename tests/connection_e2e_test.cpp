@@ -20,12 +20,13 @@
 #include "camera/board_list.h"
 #include "camera/driver_library.h"
 #include "camera/next_dlg.h"
+#include "platform/environment.h"
 #include "platform/private_profile.h"
 #include "tests/package_fixture.h"
 #include "tests/recording_window.h"
 #include "tests/scratch_dir.h"
-#include "tests/wait_until.h"
 #include "tests/text_checks.h"
+#include "tests/wait_until.h"
 
 namespace kx {
 
@@ -83,8 +84,8 @@ TEST(DriverLibraryOpenTest, ErrorsNameTheLibraryOrTheMissingFunction) {
 class SimulatedBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KXSIM_BOARD", (dir_.path() + "/board.ini").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    platform::SetEnvironmentVariable("KXSIM_BOARD", dir_.path() + "/board.ini");
+    platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", dir_.path());
     std::string error;
     driver_ = DriverLibrary::Open(KXSIM_LIBRARY, &error);
     ASSERT_NE(driver_, nullptr) << error;

@@ -9,6 +9,7 @@
 
 #include "camera/driver_library.h"
 #include "camera/next_dlg.h"
+#include "platform/environment.h"
 #include "platform/private_profile.h"
 #include "tests/package_fixture.h"
 #include "tests/recording_window.h"
@@ -89,9 +90,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 TEST(FaultSoakTest, ThousandUpdatesEndAsTheirFaultsCallFor) {
   testing::ScratchDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", dir.path());
   const std::string boardPath = dir.path() + "/board.ini";
-  setenv("KXSIM_BOARD", boardPath.c_str(), 1);
+  platform::SetEnvironmentVariable("KXSIM_BOARD", boardPath);
   std::string error;
   auto driver = DriverLibrary::Open(KXSIM_LIBRARY, &error);
   ASSERT_TRUE(driver) << error;

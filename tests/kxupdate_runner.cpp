@@ -1,119 +1,12 @@
 #include "tests/kxupdate_runner.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
-extern char** environ;
+#include "platform/testing/process.h"
 
 namespace kx::testing {
-namespace {
-
-// A file descriptor closed with its owner.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// An anonymous file in memory, closed on exec (its duplicate on 0, 1 or 2
-// stays open in the child).
-int MemoryFile(const char* name) { return ::memfd_create(name, MFD_CLOEXEC); }
-
-bool WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-int StatusOf(int raw) {
-  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-  return -1;
-}
-
-// Waits for `child` to end, at most `guardSeconds`; then kills it. Its
-// status, and through `timedOut` whether the guard ended it.
-int AwaitChild(pid_t child, unsigned guardSeconds, bool& timedOut) {
-  int raw = 0;
-  const Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-  if (pidfd.get() >= 0) {
-    pollfd ended{pidfd.get(), POLLIN, 0};
-    int ready;
-    do {
-      ready = ::poll(&ended, 1, static_cast<int>(guardSeconds * 1000));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-      timedOut = true;
-      ::kill(child, SIGKILL);
-    }
-  }
-  // Without pidfd_open (an old kernel) the wait is unguarded.
-  while (::waitpid(child, &raw, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return StatusOf(raw);
-}
-
-// The test's environment with `changes` made: a value sets a variable, none
-// removes it.
-std::vector<std::string> ChildEnvironment(
-    const std::map<std::string, std::optional<std::string>>& changes) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (changes.count(text.substr(0, text.find('='))) == 0) entries.push_back(text);
-  }
-  for (const auto& [name, value] : changes) {
-    if (value) entries.push_back(name + "=" + *value);
-  }
-  return entries;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-}  // namespace
 
 nlohmann::json ParseJson(const std::string& text, const std::string& what) {
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -169,45 +62,27 @@ KxupdateRun KxupdateRunner::operator()(std::string_view words) const {
 }
 
 KxupdateRun KxupdateRunner::Run(const std::vector<std::string>& args) const {
+  ProcessRequest request;
+  request.command = through_;
+  request.command.push_back(program_);
+  request.command.insert(request.command.end(), args.begin(), args.end());
+  request.environment = environment_;
+  request.folder = folder_;
+  if (hasInput_) request.input = input_;
+  request.guardSeconds = guardSeconds_;
+  ProcessOutcome outcome = RunProcess(request);
   KxupdateRun run;
-  const Fd out(MemoryFile("kxupdate-stdout"));
-  const Fd err(MemoryFile("kxupdate-stderr"));
-  const Fd in(hasInput_ ? MemoryFile("kxupdate-stdin") : ::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (out.get() < 0 || err.get() < 0 || in.get() < 0) {
-    ADD_FAILURE() << "no files for the child's standard streams: " << std::strerror(errno);
+  if (!outcome.started) {
+    ADD_FAILURE() << outcome.whyNot;
     return run;
   }
-  if (hasInput_ && (!WriteAll(in.get(), input_) || ::lseek(in.get(), 0, SEEK_SET) != 0)) {
-    ADD_FAILURE() << "the child's standard input could not be written";
-    return run;
-  }
-
-  std::vector<std::string> argv = through_;
-  argv.push_back(program_);
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = ChildEnvironment(environment_);
-  std::vector<char*> argvPointers = Pointers(argv);
-  std::vector<char*> envpPointers = Pointers(envp);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.get(), STDERR_FILENO);
-  if (!folder_.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-  pid_t child = -1;
-  const int spawned = ::posix_spawnp(&child, argv.front().c_str(), &actions, nullptr,
-                                     argvPointers.data(), envpPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << argv.front() << " could not be started: " << std::strerror(spawned);
-    return run;
-  }
-  run.status = AwaitChild(child, guardSeconds_, run.timedOut);
-  if (run.timedOut)
+  if (outcome.timedOut) {
     ADD_FAILURE() << program_ << " was still running after " << guardSeconds_ << " s";
-  run.out = ReadAll(out.get());
-  run.err = ReadAll(err.get());
+  }
+  run.status = outcome.status;
+  run.timedOut = outcome.timedOut;
+  run.out = std::move(outcome.out);
+  run.err = std::move(outcome.err);
   return run;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "tests/kxupdate_runner.h"
 #include "tests/scratch_dir.h"
 
@@ -141,8 +142,7 @@ TEST(SettingsFileTest, RetriedPacketsAddNoFlushes) {
     WriteBoard("[Fault FPGA1]\nRetries=" + std::to_string(retries) + "\n");
     CopySamples();
     // LeakSanitizer cannot work under ptrace: in a sanitizer build it stays off.
-    const char* given = std::getenv("ASAN_OPTIONS");
-    const std::string asan = given != nullptr ? given : "";
+    const std::string asan = platform::EnvironmentVariable("ASAN_OPTIONS").value_or("");
     const KxupdateRun run =
         Simulated()
             .Set("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "detect_leaks=0")

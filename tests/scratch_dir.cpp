@@ -1,15 +1,14 @@
 #include "tests/scratch_dir.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
+
+#include "platform/environment.h"
+#include "platform/testing/process.h"
 
 namespace kx::testing {
 
@@ -17,9 +16,7 @@ namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
   previous_ = fs::current_path().string();
-  std::string tmpl = (fs::temp_directory_path() / "kx-test-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  path_ = MakeTemporaryFolder("kx-test-");
   fs::current_path(path_);
 }
 
@@ -55,35 +52,37 @@ bool FileExists(const std::string& name) { return fs::exists(name); }
 
 std::vector<std::string> ListWorkingDirectory() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::string SourceDir() {
-  const char* dir = std::getenv("KX_SOURCE_DIR");
-  return dir ? dir : KX_DEFAULT_SOURCE_DIR;
+  return platform::EnvironmentVariable("KX_SOURCE_DIR").value_or(KX_DEFAULT_SOURCE_DIR);
 }
 
-int RunCommand(const std::string& command) {
-  int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+namespace {
+
+// The exit code of a command that exited, -1 for one that did not start or
+// was ended by a signal; what it said on its streams goes on to the test's
+// (standard output only unless it is captured), so a failing check shows it.
+int ExitCodeOf(const ProcessOutcome& outcome, bool outputCaptured) {
+  if (!outputCaptured) std::cout << outcome.out << std::flush;
+  std::cerr << outcome.err << (outcome.started ? "" : outcome.whyNot + "\n") << std::flush;
+  if (!outcome.started || outcome.signalled) return -1;
+  return outcome.status;
 }
+
+}  // namespace
+
+int RunCommand(const std::string& command) { return ExitCodeOf(RunShellCommand(command), false); }
 
 std::string CaptureCommand(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    if (status) *status = -1;
-    return output;
-  }
-  char chunk[4096];
-  std::size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  int raw = pclose(pipe);
-  if (status) *status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  return output;
+  const ProcessOutcome outcome = RunShellCommand(command);
+  const int code = ExitCodeOf(outcome, true);
+  if (status) *status = code;
+  return outcome.out;
 }
 
 }  // namespace kx::testing

@@ -3,14 +3,6 @@
 // board's file (KXSIM_BOARD) and the per-board lock files (XDG_RUNTIME_DIR),
 // and reads the final --json object, and the board file and the settings
 // file as Python's configparser reads them.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/process.h"
+#include "platform/testing/terminal_session.h"
 #include "tests/ini_judge.h"
 #include "tests/kxupdate_runner.h"
 #include "tests/package_fixture.h"
@@ -56,6 +50,7 @@ using testing::ScratchDir;
 using testing::SourceDir;
 using testing::SRecordText;
 using testing::StoredPackage;
+using testing::TerminalSession;
 using testing::WriteFileBytes;
 using testing::WriteFileText;
 
@@ -588,72 +583,6 @@ TEST(UpdateSequenceTest, LogFileGetsTimeStampedLinesAppended) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Initializing.....Completed"), 2);
 }
 
-// A pseudo-terminal that a child uses as its standard input and output:
-// raw, so that what the child writes arrives as it stands and what the test
-// types reaches it as typed. Closing the test's side ends the child's input.
-class Pty {
- public:
-  Pty() {
-    leader_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (leader_ < 0 || grantpt(leader_) != 0 || unlockpt(leader_) != 0) return;
-    const char* name = ptsname(leader_);
-    if (name == nullptr) return;
-    follower_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios mode{};
-    if (follower_ < 0 || tcgetattr(follower_, &mode) != 0) return;
-    cfmakeraw(&mode);
-    ok_ = tcsetattr(follower_, TCSANOW, &mode) == 0;
-  }
-  ~Pty() {
-    if (follower_ >= 0) close(follower_);
-    if (leader_ >= 0) close(leader_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return ok_; }
-  int follower() const { return follower_; }
-  bool Type(const std::string& text) {
-    return write(leader_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
-  // Adds what the child has written so far to `out`, without waiting.
-  void Drain(std::string& out) {
-    pollfd ready{leader_, POLLIN, 0};
-    char buffer[4096];
-    while (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-      const ssize_t n = read(leader_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int leader_ = -1;
-  int follower_ = -1;  // kept open here too, so that the child's last output stays readable
-  bool ok_ = false;
-};
-
-// kxupdate --simulate ARGS started in the working directory with the
-// terminal as its standard input and output and `errFile` as its standard
-// error; its process id (-1 when it could not start).
-pid_t StartOnTerminal(const Pty& terminal, const std::string& args, const std::string& errFile) {
-  const std::string dir = std::filesystem::current_path().string();
-  const std::string command = "exec env LANGUAGE=en KXSIM_BOARD='" + dir +
-                              "/board.ini' XDG_RUNTIME_DIR='" + dir + "' " + KXUPDATE_PATH +
-                              " --simulate " + args + " 2>" + errFile;
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, terminal.follower(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, terminal.follower(), STDOUT_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // A second update of a board that one is updating is refused at once and
 // names the process that holds the board; the first run goes on unharmed.
 TEST(UpdateSequenceTest, SecondUpdateOfABoardBeingUpdatedIsRefused) {
@@ -663,30 +592,29 @@ TEST(UpdateSequenceTest, SecondUpdateOfABoardBeingUpdatedIsRefused) {
   // it writes anything and holds the board until it is answered.
   const Images images = OlderFpga1();
 
-  Pty terminal;
-  ASSERT_TRUE(terminal.ok());
-  const pid_t first = StartOnTerminal(terminal, "update --json", "first.err");
-  ASSERT_GT(first, 0);
-  bool reaped = false;
-  int status = -1;
+  if (!TerminalSession::Supported()) GTEST_SKIP() << "no terminal a test can drive here";
+  TerminalSession terminal;
+  const std::string here = std::filesystem::current_path().string();
+  testing::ProcessRequest request;
+  request.command = {KXUPDATE_PATH, "--simulate", "update", "--json"};
+  request.environment = {
+      {"LANGUAGE", "en"}, {"KXSIM_BOARD", here + "/board.ini"}, {"XDG_RUNTIME_DIR", here}};
+  ASSERT_TRUE(terminal.Start(request, "first.err"));
+  const platform::ProcessId first = terminal.pid();
   std::string firstOut;
   const auto firstEnded = [&] {
     terminal.Drain(firstOut);
-    reaped = reaped || waitpid(first, &status, WNOHANG) == first;
-    return reaped;
+    return terminal.Ended().has_value();
   };
   // However this test ends, the first run is not left behind: it gets its
-  // answer, and should it still not end, it is killed.
-  struct Reaper {
-    std::function<void()> reap;
-    ~Reaper() { reap(); }
-  } reaper{[&] {
-    if (reaped) return;
+  // answer (and should it still not end, the session kills it).
+  struct Answerer {
+    std::function<void()> answer;
+    ~Answerer() { answer(); }
+  } answerer{[&] {
+    if (terminal.Ended()) return;
     terminal.Type("n\n");
-    if (!testing::WaitUntil(firstEnded)) {
-      kill(first, SIGKILL);
-      waitpid(first, nullptr, 0);
-    }
+    testing::WaitUntil(firstEnded);
   }};
 
   const auto asked = [] {
@@ -708,7 +636,7 @@ TEST(UpdateSequenceTest, SecondUpdateOfABoardBeingUpdatedIsRefused) {
 
   ASSERT_TRUE(ended) << "the first run did not end after its answer";
   terminal.Drain(firstOut);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileText("first.err");
+  EXPECT_EQ(terminal.Ended(), 0) << ReadFileText("first.err");
   EXPECT_EQ(Field(testing::ParseJson(firstOut, "(the first run's output)"), "outcome"),
             "completed");
   const JudgedIni board("board.ini");

@@ -2,11 +2,8 @@
 // loader's line and fault, the kind check's file, the rebuild's file and
 // cause (a full disk among them), the package load and the checksum test;
 // and the component files a search passes by.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +12,6 @@
 
 #include "platform/file_search.h"
 #include "platform/system_error.h"
-#include "tests/child_process.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
@@ -43,32 +39,6 @@ constexpr platform::LocalDate kDate{2026, 12, 11};
 // Header "HDR" and 16 bytes at 0x8000 (checksum F4), checked by hand.
 constexpr const char* kHeader = "S00600004844521B";
 constexpr const char* kData = "S1138000000102030405060708090A0B0C0D0E0FF4";
-
-// Runs `work` in a child process as another user than root, so that file
-// permissions apply; what it returned, or why there is nothing.
-std::string AsAnotherUser(const std::function<std::string()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  const int status = testing::RunInChild([&] {
-    close(fds[0]);
-    if (!testing::GiveUpRoot()) return 255;
-    const std::string text = work();
-    const bool sent = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return sent ? 0 : 254;
-  });
-  close(fds[1]);
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  close(fds[0]);
-  return status == 0 ? text : "the child ended with " + std::to_string(status);
-}
-
-// A file that the user the child becomes may not read.
-void MakeUnreadable(const std::string& name) {
-  ASSERT_EQ(chmod(".", 0755), 0);
-  ASSERT_EQ(chmod(name.c_str(), geteuid() == 0 ? 0600 : 0), 0);
-}
 
 // ------------------------------------------------------------- S-record loader
 
@@ -128,26 +98,6 @@ TEST(SRecordReasonTest, NamesTheLineAndWhatWasWrong) {
   }
 }
 
-TEST(SRecordReasonTest, FilesThatCannotBeReadSayWhy) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir("folder.s", 0755), 0);
-  WriteFileText("locked.s", SRecordText({1, 2, 3}));
-  MakeUnreadable("locked.s");
-  const std::pair<const char*, const char*> cases[] = {
-      {"missing.s", "no such file"},
-      {"folder.s", "not a regular file but a folder"},
-      {"locked.s", "permission denied"},
-  };
-  for (const auto& [path, reason] : cases) {
-    EXPECT_EQ(AsAnotherUser([path = std::string(path)] {
-                std::vector<std::uint8_t> buffer(64);
-                return DescribeSRecordLoad(SRecordLoader().Load(path, buffer.data(), 64));
-              }),
-              reason)
-        << path;
-  }
-}
-
 // ------------------------------------------------------------- the kind check
 
 TEST(KindCheckReasonTest, NamesTheFileAndItsFault) {
@@ -201,29 +151,6 @@ TEST(KindCheckReasonTest, NamesTheFileAndItsFault) {
   }
 }
 
-// A component file that cannot be read has no kind the check could tell:
-// it fails as unreadable, an FPGA file too (no S-record text is found in
-// it, yet none of its bytes could be used).
-TEST(KindCheckReasonTest, UnreadableFileIsNotCalledTheWrongKind) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"KXFirmv1_0_0.s", SRecordText({1, 2, 3})},
-      {"KXFPGA1v1_0_0.rbf", "raw"},
-  };
-  for (const auto& [name, text] : cases) {
-    ScratchDir dir;
-    WriteFileText(name, text);
-    MakeUnreadable(name);
-    EXPECT_EQ(AsAnotherUser([] {
-                UpdateDataSet set;
-                const KindCheck check = set.CheckKinds();
-                const bool cannotRead = check.problem == KindProblem::kCannotRead;
-                return (cannotRead ? "" : "not kCannotRead: ") + ReasonOf(check) + " / " +
-                       std::to_string(set.CheckComponentFileKinds());
-              }),
-              "cannot read " + name + ": permission denied / 0");
-  }
-}
-
 // ------------------------------------------------------------- the rebuild
 
 FixturePackage OldPackage() {
@@ -256,7 +183,8 @@ TEST(RebuildReasonTest, FullDiskSaysTheWriteFailedForWantOfSpace) {
     const RebuildOutcome outcome = set.Rebuild(kDate, write);
     EXPECT_EQ(outcome.problem, RebuildProblem::kWriteFailed) << what;
     EXPECT_EQ(outcome.file, "DERadori.kx") << what;
-    EXPECT_EQ(ReasonOf(outcome), "cannot write DERadori.kx: write error (No space left on device)")
+    EXPECT_EQ(ReasonOf(outcome), "cannot write DERadori.kx: write error (" +
+                                     platform::SystemErrorText(platform::DiskFullError()) + ")")
         << what;
     EXPECT_EQ(ReadFileBytes("DERadori.kx"), old) << what;
     EXPECT_EQ(ListWorkingDirectory(),
@@ -309,16 +237,6 @@ TEST(RebuildReasonTest, NamesTheFileAtFault) {
     EXPECT_EQ(outcome.problem, c.problem) << c.what;
     EXPECT_EQ(ReasonOf(outcome), c.reason) << c.what;
   }
-}
-
-TEST(RebuildReasonTest, UnreadableNewerComponentFile) {
-  ScratchDir dir;
-  WriteFileBytes("KXFPGA1v9_0_0.rbf", PatternBytes(30, 1));
-  MakeUnreadable("KXFPGA1v9_0_0.rbf");
-  ASSERT_EQ(chmod(".", 0777), 0);  // the child could write the package
-  EXPECT_EQ(AsAnotherUser([] { return ReasonOf(UpdateDataSet().Rebuild(kDate)); }),
-            "cannot read KXFPGA1v9_0_0.rbf: permission denied");
-  EXPECT_FALSE(testing::FileExists("DERadori.kx"));
 }
 
 // On success the outcome names the file written: the package's own name,
@@ -427,7 +345,7 @@ TEST(ComponentFileChoiceTest, SaysWhichFileIsUsedAndWhichAreIgnored) {
 
 TEST(ComponentFileChoiceTest, LooksInTheFolderItIsGiven) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("pkg", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("pkg"));
   WriteFileText("pkg/KXFPGA1v1.rbf", "x");
   WriteFileText("pkg/KXFPGA1v2.rbf", "x");
   WriteFileText("KXFirmv1.s", "x");

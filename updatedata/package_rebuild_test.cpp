@@ -1,10 +1,8 @@
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include <gtest/gtest.h>
 
-#include "tests/child_process.h"
+#include "tests/folder_snapshot.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
@@ -15,12 +13,10 @@ namespace kx {
 namespace {
 
 using testing::FixturePackage;
-using testing::GiveUpRoot;
 using testing::ListWorkingDirectory;
 using testing::PatternBytes;
 using testing::PlainPackage;
 using testing::ReadFileBytes;
-using testing::RunInChild;
 using testing::ScratchDir;
 using testing::SnapshotFolder;
 using testing::SRecordText;
@@ -204,10 +200,11 @@ TEST(RebuildPackageTest, PackageThatDoesNotLoadIsRefusedAndKept) {
   appended.push_back(0);
   auto cut = good;
   cut.resize(cut.size() - 10);
+  // (A package this user may not read is refused the same way: see the
+  // POSIX tests, where permissions can be taken away.)
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
-    bool unreadable = false;  // mode 600 and read by another user
   };
   const Case cases[] = {
       {"one byte appended", appended},
@@ -215,31 +212,15 @@ TEST(RebuildPackageTest, PackageThatDoesNotLoadIsRefusedAndKept) {
       {"the header alone", std::vector<std::uint8_t>(good.begin(), good.begin() + 256)},
       {"shorter than the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 100)},
       {"empty", {}},
-      {"unreadable", good, true},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFileBytes("DERadori.kx", c.bytes);
     WriteFileBytes("KXFPGA2v9_0_0.rbf", PatternBytes(40, 8));
-    if (c.unreadable) {
-      ASSERT_EQ(chmod(".", 0755), 0);
-      ASSERT_EQ(chmod("DERadori.kx", geteuid() == 0 ? 0600 : 0), 0);
-    }
     const auto before = SnapshotFolder(".");
-    RebuildProblem problem = RebuildProblem::kNone;
-    if (c.unreadable) {
-      // Root reads whatever the mode says: the rebuild runs as another user.
-      problem = static_cast<RebuildProblem>(RunInChild([] {
-        if (!GiveUpRoot()) return 255;
-        UpdateDataSet set;
-        return static_cast<int>(set.Rebuild(kDate).problem);
-      }));
-    } else {
-      UpdateDataSet set;
-      problem = set.Rebuild(kDate).problem;
-      EXPECT_EQ(set.RebuildPackage(kDate), 0) << c.what;
-    }
-    EXPECT_EQ(problem, RebuildProblem::kPackageDoesNotLoad) << c.what;
+    UpdateDataSet set;
+    EXPECT_EQ(set.Rebuild(kDate).problem, RebuildProblem::kPackageDoesNotLoad) << c.what;
+    EXPECT_EQ(set.RebuildPackage(kDate), 0) << c.what;
     EXPECT_EQ(SnapshotFolder("."), before) << c.what;
   }
 }
@@ -268,26 +249,6 @@ TEST(RebuildPackageTest, MergeInMemoryIsWhatTheRebuildWrites) {
     ASSERT_EQ(UpdateDataSet().RebuildPackage(kDate), 1);
     EXPECT_EQ(ReadFileBytes("DERadori.kx"), merged) << withPackage;
   }
-}
-
-TEST(RebuildPackageTest, ReadOnlyFolderFailsCleanly) {
-  if (geteuid() == 0) {
-    // root writes into read-only folders; a file in the way of the rename is
-    // the failure we can make here: the package name taken by a folder.
-    ScratchDir dir;
-    ASSERT_EQ(mkdir("DERadori.kx", 0755), 0);
-    WriteFileBytes("KXFPGA1v1_0_0.rbf", PatternBytes(9, 1));
-    UpdateDataSet set;
-    EXPECT_EQ(set.RebuildPackage(kDate), 0);
-    EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"DERadori.kx", "KXFPGA1v1_0_0.rbf"}));
-    return;
-  }
-  ScratchDir dir;
-  WriteFileBytes("KXFPGA1v1_0_0.rbf", PatternBytes(9, 1));
-  ASSERT_EQ(chmod(".", 0555), 0);
-  UpdateDataSet set;
-  EXPECT_EQ(set.RebuildPackage(kDate), 0);
-  chmod(".", 0755);
 }
 
 }  // namespace

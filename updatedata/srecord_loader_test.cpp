@@ -1,7 +1,5 @@
 #include "updatedata/srecord_loader.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/child_process.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {
@@ -193,19 +190,6 @@ TEST_F(SRecordLoaderTest, LoadSaysWhyAndCountsDataBytes) {
     EXPECT_EQ(load.dataBytes, c.dataBytes) << c.what;
     EXPECT_EQ(static_cast<bool>(load), c.problem == SRecordProblem::kNone) << c.what;
   }
-}
-
-// A FIFO named like a firmware file is refused at once: opened for reading
-// as a file it would wait for a writer for ever (the child's alarm guards).
-TEST_F(SRecordLoaderTest, RefusesAFifoWithoutWaiting) {
-  ASSERT_EQ(mkfifo("fifo.s", 0644), 0);
-  const int problem = ::kx::testing::RunInChild([] {
-    Bytes buffer(64, 0x5A);
-    const SRecordLoad load = SRecordLoader().Load("fifo.s", buffer.data(), 64);
-    if (buffer != Bytes(64, 0x5A) || load.problem != SRecordProblem::kCannotOpen) return 254;
-    return static_cast<int>(load.file.problem);
-  });
-  EXPECT_EQ(problem, static_cast<int>(platform::FileProblem::kNotRegular));
 }
 
 // Where the image starts and ends, and what fills it.

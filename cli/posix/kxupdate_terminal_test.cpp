@@ -54,13 +54,14 @@ void Package(const char* fpga1, const char* fpga2, const char* appl, const char*
   const char* versions[] = {fpga1, fpga2, appl, boot};
   FixturePackage parts;
   for (std::size_t c = 0; c < 4; ++c) {
-    if (versions[c] != nullptr) parts[c] = {versions[c], PatternBytes(1000 + 100 * c, static_cast<std::uint32_t>(c + 1))};
+    if (versions[c] != nullptr)
+      parts[c] = {versions[c], PatternBytes(1000 + 100 * c, static_cast<std::uint32_t>(c + 1))};
   }
   WriteFileBytes("DERadori.kx", StoredPackage(parts, 20261211));
 }
 void AllNewer() { Package("1_2_0", "1_2_0", "1_2_0", "1_1_0"); }
-void BootEqual() { Package("1_2_0", "1_2_0", "1_2_0", "1_0_0"); }     // asked last
-void Fpga1Older() { Package("1_0_0", nullptr, "1_2_0", "1_1_0"); }    // asked first
+void BootEqual() { Package("1_2_0", "1_2_0", "1_2_0", "1_0_0"); }   // asked last
+void Fpga1Older() { Package("1_0_0", nullptr, "1_2_0", "1_1_0"); }  // asked first
 
 const std::string kFastBoard = "[Driver]\nDelayMs=0\nStepPercent=25\n[Boards]\nBoard1=KX58-0001\n";
 
@@ -84,9 +85,9 @@ Result Kxupdate(const std::string& args) {
   std::string variables;
   for (const auto& [name, value] : RunVariables()) variables += name + "=" + Quoted(value) + " ";
   Result run;
-  run.out = CaptureCommand(variables + "timeout 60 " + KXUPDATE_PATH + " " + args +
-                               " </dev/null 2>stderr.txt",
-                           &run.status);
+  run.out = CaptureCommand(
+      variables + "timeout 60 " + KXUPDATE_PATH + " " + args + " </dev/null 2>stderr.txt",
+      &run.status);
   run.err = ReadFileText("stderr.txt");
   return run;
 }
@@ -147,7 +148,8 @@ class LiveRun {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       bool replaced = false;
-      for (const auto& [name, value] : RunVariables()) replaced = replaced || entry.rfind(name + "=", 0) == 0;
+      for (const auto& [name, value] : RunVariables())
+        replaced = replaced || entry.rfind(name + "=", 0) == 0;
       if (!replaced) env.push_back(entry);
     }
     for (const auto& [name, value] : RunVariables()) env.push_back(name + "=" + value);
@@ -160,7 +162,9 @@ class LiveRun {
     std::string follower;
     if (onTerminal) {
       leader_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (leader_ < 0 || grantpt(leader_) != 0 || unlockpt(leader_) != 0 || ptsname(leader_) == nullptr) return;
+      if (leader_ < 0 || grantpt(leader_) != 0 || unlockpt(leader_) != 0 ||
+          ptsname(leader_) == nullptr)
+        return;
       follower = ptsname(leader_);
       // Kept open here too, so that the run's last output stays readable.
       held_ = open(follower.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -171,7 +175,8 @@ class LiveRun {
     }
     const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int in = onTerminal ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = onTerminal ? -1 : open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out =
+        onTerminal ? -1 : open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
@@ -179,7 +184,8 @@ class LiveRun {
       int terminal = -1;
       if (onTerminal) {
         setsid();
-        terminal = open(follower.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
+        terminal =
+            open(follower.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
         if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(126);
       }
       dup2(onTerminal ? terminal : in, STDIN_FILENO);
@@ -280,7 +286,8 @@ TEST(KxupdateLogFileTest, ANameThatCannotTakeTheLogStopsTheRunFirst) {
     const Result run = Kxupdate(std::string("--simulate update --log-file ") + c.name);
     EXPECT_EQ(run.status, 64) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.name;
-    const std::string message = std::string("kxupdate: cannot append to the log file ") + c.name + ": " + c.cause + "\n";
+    const std::string message =
+        std::string("kxupdate: cannot append to the log file ") + c.name + ": " + c.cause + "\n";
     EXPECT_EQ(run.err.rfind(message + "usage: kxupdate update", 0), 0u) << run.err;
     EXPECT_EQ(ReadFileText("board.ini"), kFastBoard) << c.name << ": the board was reached";
     EXPECT_FALSE(FileExists("DERadori.ini")) << c.name << ": the dialog ran";
@@ -290,7 +297,8 @@ TEST(KxupdateLogFileTest, ANameThatCannotTakeTheLogStopsTheRunFirst) {
   const Result run = Kxupdate("--simulate update --log-file kept.log");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileText("kept.log").rfind("kept\n", 0), 0u);
-  EXPECT_NE(ReadFileText("kept.log").find(" Updates Firm(Boot).....Completed\n"), std::string::npos);
+  EXPECT_NE(ReadFileText("kept.log").find(" Updates Firm(Boot).....Completed\n"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,8 +311,9 @@ TEST(KxupdateOutsideTextTest, ReachesTheTerminalEscapedAndJsonExact) {
   // screen, ESC ] 0 ; ... BEL retitles the window, C2 9B is the C1 CSI.
   const std::string kBoard = "KX58-\x1b[31m1";
   const std::string kVersion = "V01.00.00\x1b]0;owned\x07";
-  const std::string board = kFastBoard.substr(0, kFastBoard.find("[Boards]")) + "[Boards]\nBoard1=" + kBoard +
-                            "\n[Board " + kBoard + "]\nVersion5=" + kVersion + "\n";
+  const std::string board = kFastBoard.substr(0, kFastBoard.find("[Boards]")) +
+                            "[Boards]\nBoard1=" + kBoard + "\n[Board " + kBoard +
+                            "]\nVersion5=" + kVersion + "\n";
   struct Case {
     const char* name;
     std::string args;
@@ -313,29 +322,41 @@ TEST(KxupdateOutsideTextTest, ReachesTheTerminalEscapedAndJsonExact) {
     std::string jsonValue;
   };
   const Case cases[] = {
-      {"Boards", "--simulate boards", "KX58-\\x1b[31m1\n", "d['boards'][0] == " + std::string("'KX58-\\x1b[31m1'"), "True"},
+      {"Boards", "--simulate boards", "KX58-\\x1b[31m1\n",
+       "d['boards'][0] == " + std::string("'KX58-\\x1b[31m1'"), "True"},
       {"Versions", "--simulate versions", "Firm(Appl): V01.00.00\\x1b]0;owned\\x07\n",
        "d['versions']['5'] == 'V01.00.00\\x1b]0;owned\\x07'", "True"},
-      {"CheckPlan", "--simulate update --check", "installed V01.00.00\\x1b]0;owned\\x07 -> write", "", ""},
+      {"CheckPlan", "--simulate update --check", "installed V01.00.00\\x1b]0;owned\\x07 -> write",
+       "", ""},
       {"BoardNotPresent", "--simulate update --board \"$(printf 'KX58-\\033[2J')\"",
        "The PCI-board KX58-\\x1b[2J is not present.", "d['problem']",
-       "no board KX58-\x1b[2J among those present (KX58-\x1b[31m1); nothing was sent to the driver"},
-      {"PackageFile", "package inspect \"$(printf 'a\\033]0;x\\007.kx')\"", "no package file a\\x1b]0;x\\x07.kx", "", ""},
+       "no board KX58-\x1b[2J among those present (KX58-\x1b[31m1); nothing was sent to the "
+       "driver"},
+      {"PackageFile", "package inspect \"$(printf 'a\\033]0;x\\007.kx')\"",
+       "no package file a\\x1b]0;x\\x07.kx", "", ""},
       {"PackageVersion", "package inspect", "version 1_2_0\\xc2\\x9b2J", "", ""},
-      {"SRecordFile", "srec \"$(printf 'in\\302\\2332J.s')\" -o out.bin", "cannot read in\\xc2\\x9b2J.s: no such file", "", ""},
+      {"SRecordFile", "srec \"$(printf 'in\\302\\2332J.s')\" -o out.bin",
+       "cannot read in\\xc2\\x9b2J.s: no such file", "", ""},
   };
   for (const Case& c : cases) {
     WriteFileText("board.ini", board);
     Package("1_2_0", nullptr, "1_2_0", nullptr);
     if (std::string(c.name) == "PackageVersion") {
-      WriteFileBytes("DERadori.kx", StoredPackage({{{"1_2_0\xc2\x9b" "2J", PatternBytes(100, 1)}, {}, {}, {}}}, 7));
+      WriteFileBytes("DERadori.kx", StoredPackage({{{"1_2_0\xc2\x9b"
+                                                     "2J",
+                                                     PatternBytes(100, 1)},
+                                                    {},
+                                                    {},
+                                                    {}}},
+                                                  7));
     }
     const Result run = Kxupdate(c.args);
     const std::string shown = run.out + run.err;
     EXPECT_NE(shown.find(c.shown), std::string::npos) << c.name << ":\n" << shown;
     for (const char raw : {'\x1b', '\x07', '\x9b'}) {
-      EXPECT_EQ(shown.find(raw), std::string::npos) << c.name << ": a raw control byte reached the terminal:\n"
-                                                    << ::testing::PrintToString(shown);
+      EXPECT_EQ(shown.find(raw), std::string::npos)
+          << c.name << ": a raw control byte reached the terminal:\n"
+          << ::testing::PrintToString(shown);
     }
     if (c.json.empty()) continue;
     const Result json = Kxupdate(c.args + " --json");
@@ -391,7 +412,8 @@ TEST_P(KxupdateQuestionTest, TheProgressLineStartsAfreshAfterTheAnswer) {
   const auto screen = ScreenLines(run.Output());
   ExpectEachStepOncePerLine(screen, c.name);
   for (const std::string& line : c.lines) {
-    EXPECT_TRUE(HasLine(screen, line)) << "no line '" << line << "' in:\n" << ::testing::PrintToString(screen);
+    EXPECT_TRUE(HasLine(screen, line)) << "no line '" << line << "' in:\n"
+                                       << ::testing::PrintToString(screen);
   }
   EXPECT_NE(ReadFileText("err.txt").find(c.errHas), std::string::npos) << ReadFileText("err.txt");
   if (c.errHas.empty()) {
@@ -400,16 +422,33 @@ TEST_P(KxupdateQuestionTest, TheProgressLineStartsAfreshAfterTheAnswer) {
 }
 
 const QuestionCase kQuestionCases[] = {
-    {"LastAskedAnsweredYes", BootEqual, {}, "y\n", 0,
+    {"LastAskedAnsweredYes",
+     BootEqual,
+     {},
+     "y\n",
+     0,
      {"Updates Firm(Appl).....Completed", "[y/N] y", "Updates Firm(Boot).....Completed"}},
-    {"FirstAskedAnsweredYes", Fpga1Older, {}, "yes\n", 0,
-     {"Updates FPGA1.....", "[y/N] yes", "Updates FPGA1.....Completed", "Updates Firm(Boot).....Completed"}},
+    {"FirstAskedAnsweredYes",
+     Fpga1Older,
+     {},
+     "yes\n",
+     0,
+     {"Updates FPGA1.....", "[y/N] yes", "Updates FPGA1.....Completed",
+      "Updates Firm(Boot).....Completed"}},
     {"AnsweredNo", BootEqual, {}, "n\n", 10, {"[y/N] n", "Updates Firm(Boot).....Cancel"}},
-    {"AnsweredByFlag", BootEqual, {"--yes"}, "", 0,
+    {"AnsweredByFlag",
+     BootEqual,
+     {"--yes"},
+     "",
+     0,
      {"[y/N] y (answered by --yes)", "Updates Firm(Boot).....Completed"}},
     // Ctrl-C at the question is the answer No, at once; no notice, as
     // nothing is being written.
-    {"CtrlCAnswersNo", BootEqual, {}, "\x03", 10,
+    {"CtrlCAnswersNo",
+     BootEqual,
+     {},
+     "\x03",
+     10,
      {"n (interrupted)", "Updates Firm(Boot).....Cancel", "Updates Firm(Appl).....Completed"}},
 };
 
@@ -434,14 +473,19 @@ TEST(KxupdateBoardChoiceTest, WrongAnswersAreAskedAgainThreeTimes) {
       {{"2\n"}, 0, "KX58-0002", 0, ""},
       {{"\n"}, 0, "KX58-0001", 0, ""},
       {{"0\n", "x\n", "3\n"}, 0, "KX58-0003", 2, ""},
-      {{"0\n", "4\n", "x\n"}, 1, "", 3, "kxupdate: no board was chosen: 3 answers named none of the 3 boards\n"},
+      {{"0\n", "4\n", "x\n"},
+       1,
+       "",
+       3,
+       "kxupdate: no board was chosen: 3 answers named none of the 3 boards\n"},
       {{"\x04"}, 1, "", 0, "kxupdate: the board choice was cancelled\n"},
       {{"9\n", "\x04"}, 1, "", 1, "kxupdate: the board choice was cancelled\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    WriteFileText("board.ini", "[Driver]\nDelayMs=0\n[Boards]\nBoard1=KX58-0002\nBoard2=ZX10-0001\n"
-                               "Board3=KX58-0001\nBoard4=KX58-0003\n");
+    WriteFileText("board.ini",
+                  "[Driver]\nDelayMs=0\n[Boards]\nBoard1=KX58-0002\nBoard2=ZX10-0001\n"
+                  "Board3=KX58-0001\nBoard4=KX58-0003\n");
     AllNewer();
     const std::string context = ::testing::PrintToString(c.typed);
     LiveRun run({"update", "--check"}, true);
@@ -452,16 +496,20 @@ TEST(KxupdateBoardChoiceTest, WrongAnswersAreAskedAgainThreeTimes) {
     }
     EXPECT_EQ(run.End(), c.status) << context << "\n" << run.Output();
     const std::string shown = run.Output();
-    EXPECT_NE(shown.find("Select the PCI-board\r\n  1) KX58-0001\r\n  2) KX58-0002\r\n  3) KX58-0003\r\n"),
+    EXPECT_NE(shown.find(
+                  "Select the PCI-board\r\n  1) KX58-0001\r\n  2) KX58-0002\r\n  3) KX58-0003\r\n"),
               std::string::npos)
         << shown;
-    EXPECT_EQ(Count(shown, prompt), std::min<std::size_t>(c.reasons + 1, 3)) << context << "\n" << shown;
-    EXPECT_EQ(Count(shown, none) + Count(shown, "is not a number: choose 1 to 3."), c.reasons) << context;
+    EXPECT_EQ(Count(shown, prompt), std::min<std::size_t>(c.reasons + 1, 3)) << context << "\n"
+                                                                             << shown;
+    EXPECT_EQ(Count(shown, none) + Count(shown, "is not a number: choose 1 to 3."), c.reasons)
+        << context;
     const std::string err = ReadFileText("err.txt");
     EXPECT_EQ(err, c.errHas) << context;
     EXPECT_EQ(BoardValue("Record", "CreatedBoard"), c.created) << context;
     if (c.status == 1) {
-      EXPECT_NE(shown.find("Error:\r\nPCI-board does not insert, or PCI-board is not recognized. \r\nUpdate is exited.\r\n"
+      EXPECT_NE(shown.find("Error:\r\nPCI-board does not insert, or PCI-board is not recognized. "
+                           "\r\nUpdate is exited.\r\n"
                            "(Error Code:01)"),
                 std::string::npos)
           << shown;
@@ -479,25 +527,28 @@ TEST(KxupdateLanguageTest, HeadingsAndMessagesFollowLang) {
     void (*setup)();
     std::string args;
     int status;
-    std::string shown;    // in standard output or standard error
+    std::string shown;  // in standard output or standard error
     std::string notShown;
   };
   const auto nothing = [] {};
   const auto wrongKind = [] { WriteFileText("KXFPGA1v01_02_00.rbf", "S00600004844521B\n"); };
   const Case cases[] = {
-      {"Question", Fpga1Older, "--lang ja --simulate update", 10, "\n確認:\nこれからアップデートするバージョンは",
-       "Question:"},
-      {"Warning", [] { Package("1_2_0", nullptr, "1_1_0", nullptr); }, "--simulate update --lang=ja", 0,
-       "\n警告:\nアップデートする必要はありません。", "Warning:"},
-      {"Information", AllNewer, "--simulate --lang ja update", 0, "\n情報:\nKX58アップデートは正常に終了しました。",
-       "Information:"},
-      {"Error", nothing, "--lang ja --simulate update", 3, "\nエラー:\nアップデートファイルが開けません。", "Error:"},
+      {"Question", Fpga1Older, "--lang ja --simulate update", 10,
+       "\n確認:\nこれからアップデートするバージョンは", "Question:"},
+      {"Warning", [] { Package("1_2_0", nullptr, "1_1_0", nullptr); },
+       "--simulate update --lang=ja", 0, "\n警告:\nアップデートする必要はありません。", "Warning:"},
+      {"Information", AllNewer, "--simulate --lang ja update", 0,
+       "\n情報:\nKX58アップデートは正常に終了しました。", "Information:"},
+      {"Error", nothing, "--lang ja --simulate update", 3,
+       "\nエラー:\nアップデートファイルが開けません。", "Error:"},
       {"ErrorInEnglishWhateverTheLocale", nothing, "--lang en --simulate update", 3,
        "\nError:\nUpdate file does not open.", "エラー"},
       {"PackageBuild", wrongKind, "--lang ja package build", 1,
-       "ロードモジュールファイルのファイル名とファイルの種類が一致しません。", "The file name of load module"},
+       "ロードモジュールファイルのファイル名とファイルの種類が一致しません。",
+       "The file name of load module"},
       {"PackageBuildAfterTheCommand", wrongKind, "package build --lang ja", 1,
-       "ロードモジュールファイルのファイル名とファイルの種類が一致しません。", "The file name of load module"},
+       "ロードモジュールファイルのファイル名とファイルの種類が一致しません。",
+       "The file name of load module"},
       {"Errors", nothing, "errors 0 --lang ja", 0, "0\tkCAM_NO_ERROR\tエラーなし\n", "No error."},
   };
   for (const Case& c : cases) {
@@ -506,12 +557,13 @@ TEST(KxupdateLanguageTest, HeadingsAndMessagesFollowLang) {
     c.setup();
     // The environment says English (or, for the English case, Japanese):
     // --lang decides.
-    const std::string locale = std::string(c.name).find("English") != std::string::npos ? "LANGUAGE=ja " : "";
+    const std::string locale =
+        std::string(c.name).find("English") != std::string::npos ? "LANGUAGE=ja " : "";
     int status = -1;
     std::string variables;
     for (const auto& [name, value] : RunVariables()) variables += name + "=" + Quoted(value) + " ";
-    const std::string out = CaptureCommand(variables + locale + "timeout 60 " + KXUPDATE_PATH + " " + c.args +
-                                               " </dev/null 2>stderr.txt",
+    const std::string out = CaptureCommand(variables + locale + "timeout 60 " + KXUPDATE_PATH +
+                                               " " + c.args + " </dev/null 2>stderr.txt",
                                            &status);
     const std::string shown = out + ReadFileText("stderr.txt");
     EXPECT_EQ(status, c.status) << c.name << "\n" << shown;
@@ -558,14 +610,18 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
   // the pace is lifted once the run is held.
   WriteFileText("board.ini", "[Driver]\nDelayMs=100\nStepPercent=50\n[Boards]\nBoard1=KX58-0001\n");
   AllNewer();
-  const std::string notice = ": interrupting now could leave a board that does not start; the update goes on.";
-  LiveRun run(c.typed ? std::vector<std::string>{"update"} : std::vector<std::string>{"update", "--json"}, c.typed);
+  const std::string notice =
+      ": interrupting now could leave a board that does not start; the update goes on.";
+  LiveRun run(
+      c.typed ? std::vector<std::string>{"update"} : std::vector<std::string>{"update", "--json"},
+      c.typed);
   ASSERT_TRUE(run.started());
   // The first progress of the first write: the writing has begun.
   if (c.typed) {
     ASSERT_TRUE(run.WaitForOutput("[%]")) << run.Output();
   } else {
-    ASSERT_TRUE(testing::WaitUntil([] { return ReadFileText("err.txt").find("[%]") != std::string::npos; }));
+    ASSERT_TRUE(testing::WaitUntil(
+        [] { return ReadFileText("err.txt").find("[%]") != std::string::npos; }));
   }
   platform::FileLock board;
   ASSERT_EQ(board.Acquire("board.ini"), platform::FileLockStatus::kLocked);
@@ -581,7 +637,8 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
       ASSERT_EQ(kill(run.pid(), SIGINT), 0);
     }
   }
-  ASSERT_TRUE(LiveRun::WaitForError(notice)) << c.name << ": no notice\n" << ReadFileText("err.txt");
+  ASSERT_TRUE(LiveRun::WaitForError(notice)) << c.name << ": no notice\n"
+                                             << ReadFileText("err.txt");
   EXPECT_EQ(WrittenOrder(), done) << "the board was held while the notice came";
   // More interrupts are not told again.
   ASSERT_EQ(kill(run.pid(), SIGINT), 0);
@@ -599,13 +656,16 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
   const std::string err = ReadFileText("err.txt");
   EXPECT_EQ(Count(err, notice), 1u) << err;
   EXPECT_NE(err.find("Writing " + writing + notice + "\n"), std::string::npos)
-      << "the notice names the component being written, " << writing << ":\n" << err;
-  EXPECT_EQ(WrittenOrder(), (std::vector<std::string>{"FPGA1", "FPGA2", "Firm(Appl)", "Firm(Boot)"}));
+      << "the notice names the component being written, " << writing << ":\n"
+      << err;
+  EXPECT_EQ(WrittenOrder(),
+            (std::vector<std::string>{"FPGA1", "FPGA2", "Firm(Appl)", "Firm(Boot)"}));
   if (c.typed) {
     const auto screen = ScreenLines(run.Output());
     ExpectEachStepOncePerLine(screen, c.name);
     for (const char* step : kSteps) {
-      EXPECT_TRUE(HasLine(screen, std::string(step) + "Completed")) << ::testing::PrintToString(screen);
+      EXPECT_TRUE(HasLine(screen, std::string(step) + "Completed"))
+          << ::testing::PrintToString(screen);
     }
   } else {
     EXPECT_EQ(Ask(ReadFileText("out.txt"), {"d['outcome']"})[0], "completed");
@@ -613,12 +673,9 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
 }
 
 const InterruptCase kInterruptCases[] = {
-    {"Sigint", SIGINT, true},
-    {"Sigterm", SIGTERM, true},
-    {"Sigquit", SIGQUIT, true},
-    {"Sigtstp", SIGTSTP, true},
-    {"SighupIgnored", SIGHUP, false},
-    {"SigpipeIgnored", SIGPIPE, false},
+    {"Sigint", SIGINT, true},           {"Sigterm", SIGTERM, true},
+    {"Sigquit", SIGQUIT, true},         {"Sigtstp", SIGTSTP, true},
+    {"SighupIgnored", SIGHUP, false},   {"SigpipeIgnored", SIGPIPE, false},
     {"CtrlCTyped", SIGINT, true, true},
 };
 
@@ -649,17 +706,21 @@ TEST(KxupdateJsonTest, LogLinesAreTheLogSplitAtItsLineEnds) {
     WriteFileText("board.ini", c.board);
     c.package();
     const Result run = Kxupdate("--simulate update --json " + c.args);
-    const auto answers = Ask(run.out, {
-        "d['log_lines'] == [l for l in d['log'].replace('\\r\\n', '\\n').split('\\n')][:len(d['log_lines'])]",
-        "'\\r\\n'.join(d['log_lines']) + ('\\r\\n' if d['log'].endswith('\\r\\n') else '') == d['log']",
-        "any('\\r' in l or '\\n' in l for l in d['log_lines'])",
-        "d['log_lines'][0].startswith('Initializing.....')",
-        "d['log_lines'][-1]",
-        "'\\r\\n' in d['log']",
-    });
-    EXPECT_EQ(answers, (std::vector<std::string>{"True", "True", "False", "True",
-                                                 c.lastLine, "True"}))
-        << c.name << ":\n" << run.out;
+    const auto answers =
+        Ask(run.out, {
+                         "d['log_lines'] == [l for l in d['log'].replace('\\r\\n', "
+                         "'\\n').split('\\n')][:len(d['log_lines'])]",
+                         "'\\r\\n'.join(d['log_lines']) + ('\\r\\n' if d['log'].endswith('\\r\\n') "
+                         "else '') == d['log']",
+                         "any('\\r' in l or '\\n' in l for l in d['log_lines'])",
+                         "d['log_lines'][0].startswith('Initializing.....')",
+                         "d['log_lines'][-1]",
+                         "'\\r\\n' in d['log']",
+                     });
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"True", "True", "False", "True", c.lastLine, "True"}))
+        << c.name << ":\n"
+        << run.out;
   }
 }
 

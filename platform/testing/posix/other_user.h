@@ -1,4 +1,4 @@
-// Test fixtures: work done as another user, for the checks that keep other
+// Test support on POSIX systems: work done as another user, for the checks that keep other
 // users away from our locks. Switching needs root; tests skip without it.
 #pragma once
 

@@ -1,11 +1,9 @@
-// Test fixtures: work done in a child process, guarded against hanging, and
-// a folder's state before and after.
+// Test support on POSIX systems: work done in a forked child process,
+// guarded against hanging, and done as a user other than root.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace kx::testing {
 
@@ -20,10 +18,5 @@ int RunInChild(const std::function<int()>& body, unsigned guardSeconds = 60);
 // file permissions apply as they do to any user. True when the process now
 // runs as a user other than root (also when it never was root).
 bool GiveUpRoot();
-
-// What a folder holds, file by file: name, type, size, modification time
-// (nanoseconds) and an FNV-1a digest of the contents of regular files.
-// Two equal snapshots: nothing in the folder changed.
-std::vector<std::string> SnapshotFolder(const std::string& folder);
 
 }  // namespace kx::testing

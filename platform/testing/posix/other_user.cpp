@@ -1,4 +1,4 @@
-#include "tests/other_user.h"
+#include "platform/testing/posix/other_user.h"
 
 #include <grp.h>
 #include <pwd.h>

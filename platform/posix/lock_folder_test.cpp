@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/other_user.h"
+#include "platform/testing/posix/other_user.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::platform {

@@ -1,0 +1,100 @@
+#include "platform/testing/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace kx::testing {
+
+bool TerminalSession::Supported() { return true; }
+
+TerminalSession::TerminalSession() {
+  leader_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (leader_ < 0 || ::grantpt(leader_) != 0 || ::unlockpt(leader_) != 0) return;
+  const char* name = ::ptsname(leader_);
+  if (name == nullptr) return;
+  follower_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (follower_ < 0 || ::tcgetattr(follower_, &mode) != 0) return;
+  ::cfmakeraw(&mode);
+  if (::tcsetattr(follower_, TCSANOW, &mode) != 0) {
+    ::close(follower_);
+    follower_ = -1;
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  if (pid_ > 0 && !Ended()) {
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+  }
+  if (follower_ >= 0) ::close(follower_);
+  if (leader_ >= 0) ::close(leader_);
+}
+
+bool TerminalSession::Start(const ProcessRequest& request, const std::string& errorFile) {
+  if (follower_ < 0 || request.command.empty() || pid_ > 0) return false;
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (request.environment.count(text.substr(0, text.find('='))) == 0) env.push_back(text);
+  }
+  for (const auto& [name, value] : request.environment) {
+    if (value) env.push_back(name + "=" + *value);
+  }
+  std::vector<std::string> argv = request.command;
+  std::vector<char*> argp, envp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, follower_, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, follower_, STDOUT_FILENO);
+  if (!request.folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, request.folder.c_str());
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  pid_ = pid;
+  return true;
+}
+
+bool TerminalSession::Type(const std::string& text) {
+  return leader_ >= 0 &&
+         ::write(leader_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void TerminalSession::Drain(std::string& out) {
+  pollfd ready{leader_, POLLIN, 0};
+  char buffer[4096];
+  while (leader_ >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+    const ssize_t n = ::read(leader_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<int> TerminalSession::Ended() {
+  int raw = 0;
+  if (!status_ && pid_ > 0 && ::waitpid(static_cast<pid_t>(pid_), &raw, WNOHANG) == pid_) {
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  return status_;
+}
+
+}  // namespace kx::testing
