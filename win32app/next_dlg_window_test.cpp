@@ -326,7 +326,8 @@ TEST_F(NextDlgWindowTest, OlderVersionQuestion) {
       Click(dialog, IDOK);
       ExpectBox(robot, 405, IDI_QUESTION, answer);
       if (answer == IDYES) {
-        // FPGA2 asks too, then everything is written.
+        // FPGA1 is written; FPGA2 asks too, then everything is written.
+        ASSERT_NE(testing::ReleaseUntilMessageBox(robot, driver), nullptr);
         ExpectBox(robot, 405, IDI_QUESTION, IDYES);
         ASSERT_NE(testing::ReleaseUntilMessageBox(robot, driver), nullptr);
         ExpectBox(robot, 107, IDI_ASTERISK, IDOK);
@@ -420,8 +421,7 @@ TEST_F(NextDlgWindowTest, BoardChoiceWithTwoBoards) {
   HWND owner = nullptr, updateDialog = nullptr;
   INT_PTR result = Run([&](DialogRobot& robot, HWND dialog) {
     updateDialog = dialog;
-    const HWND select =
-        robot.WaitForWindow([](HWND w) { return GetDlgItem(w, IDC_SELECT_BOARDS) != nullptr; });
+    const HWND select = robot.WaitForWindow(testing::IsBoardChoice);
     ASSERT_NE(select, nullptr);
     owner = GetWindow(select, GW_OWNER);
     SendDlgItemMessageW(select, IDC_SELECT_BOARDS, CB_SETCURSEL, 1, 0);
@@ -437,8 +437,7 @@ TEST_F(NextDlgWindowTest, BoardChoiceWithTwoBoards) {
 
   driver.createdWith.clear();
   result = Run([&](DialogRobot& robot, HWND dialog) {
-    const HWND select =
-        robot.WaitForWindow([](HWND w) { return GetDlgItem(w, IDC_SELECT_BOARDS) != nullptr; });
+    const HWND select = robot.WaitForWindow(testing::IsBoardChoice);
     ASSERT_NE(select, nullptr);
     PostMessageW(select, WM_CLOSE, 0, 0);
     ExpectBox(robot, 401, IDI_HAND, IDOK);

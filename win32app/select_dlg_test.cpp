@@ -45,10 +45,7 @@ Seen Look(HWND dialog) {
   return seen;
 }
 
-HWND WaitForSelect(DialogRobot& robot) {
-  return robot.WaitForWindow(
-      [](HWND window) { return GetDlgItem(window, IDC_SELECT_BOARDS) != nullptr; });
-}
+HWND WaitForSelect(DialogRobot& robot) { return robot.WaitForWindow(testing::IsBoardChoice); }
 
 // Opens the dialog on `ids`, lets `act` close it, and says what it showed,
 // how it ended and what it chose.

@@ -13,6 +13,8 @@ constexpr UINT kSendGuardMs = 30000;
 
 // The text of a message box, and the id of the static that shows it.
 constexpr int kMessageBoxText = 0xFFFF;
+// The board choice's list.
+constexpr int kBoardList = 1013;
 
 struct Search {
   DWORD processId;
@@ -99,6 +101,13 @@ bool IsMessageBox(HWND window) {
   wchar_t type[16] = {};
   GetClassNameW(window, type, 16);
   return lstrcmpW(type, L"#32770") == 0 && GetDlgItem(window, kMessageBoxText) != nullptr;
+}
+
+bool IsBoardChoice(HWND window) {
+  const HWND list = GetDlgItem(window, kBoardList);
+  wchar_t type[16] = {};
+  if (list != nullptr) GetClassNameW(list, type, 16);
+  return lstrcmpiW(type, L"ComboBox") == 0;
 }
 
 std::string WindowText(HWND window) {

@@ -56,6 +56,9 @@ class DialogRobot {
 
 // Whether `window` is a message box (a dialog whose text has id 0xFFFF).
 bool IsMessageBox(HWND window);
+// Whether `window` is the board choice: a dialog whose control 1013 is a
+// drop-down list (the update dialog has a control 1013 too, a label).
+bool IsBoardChoice(HWND window);
 
 // A window's text, in this process or another (WM_GETTEXT), as UTF-8.
 std::string WindowText(HWND window);

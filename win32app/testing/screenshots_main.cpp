@@ -147,8 +147,7 @@ void ShootLanguage(Language language, const std::string& suffix) {
   kx::win32app::CSelectDlg select(Module(), {"KX58-0003", "KX58-0001", "KX58-0002"}, language);
   RunModalScript([&] { select.DoModal(nullptr); },
                  [&](DialogRobot& robot) {
-                   const HWND dialog = robot.WaitForWindow(
-                       [](HWND w) { return GetDlgItem(w, IDC_SELECT_BOARDS) != nullptr; });
+                   const HWND dialog = robot.WaitForWindow(kx::win32app::testing::IsBoardChoice);
                    ShootWindow(named("select"), dialog);
                    if (dialog != nullptr) Click(dialog, IDCANCEL);
                  });
