@@ -47,6 +47,10 @@ constexpr int kBarGap = 2;
 constexpr int kBarLeastHeight = 8;
 constexpr int kBoardLineGap = 8;
 
+// Posted to the dialog to give Cancel the focus when no enabled control has
+// it; at WM_USER and above, so the run's wait leaves it for later.
+constexpr UINT kFocusCancel = WM_APP + 1;
+
 // The line under the log that names the opened board ("Board: {board}").
 constexpr int kBoardLineText = 430;
 
@@ -195,13 +199,39 @@ void CNextDlgWindow::SetButtonTexts(const std::string& start, const std::string&
 void CNextDlgWindow::EnableStart(bool on) { EnableWindow(GetDlgItem(Handle(), IDOK), on); }
 
 void CNextDlgWindow::EnableCancel(bool on) {
-  const HWND cancel = GetDlgItem(Handle(), IDCANCEL);
-  EnableWindow(cancel, on);
-  // Disabling the buttons took the keyboard focus away; Cancel, the way out
-  // after a failed or declined run, takes it back.
-  if (on && GetFocus() == nullptr) {
-    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
+  EnableWindow(GetDlgItem(Handle(), IDCANCEL), on);
+  if (on) PostMessageW(Handle(), kFocusCancel, 0, 0);
+}
+
+bool CNextDlgWindow::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& result) {
+  switch (message) {
+    case WM_ACTIVATE:
+      // Coming back from a message box, the system gives the focus back to
+      // the control that had it before, which may be a disabled button now.
+      if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(Handle(), kFocusCancel, 0, 0);
+      return false;
+    case kFocusCancel:
+      FocusCancelWhenNothingElseHasIt();
+      result = TRUE;
+      return true;
+    default:
+      return false;
   }
+}
+
+void CNextDlgWindow::FocusCancelWhenNothingElseHasIt() {
+  // Disabling the buttons took the keyboard focus away (to nothing, to the
+  // dialog, or, handed back after a message box, to a hidden label); Cancel,
+  // the way out after a failed or declined run, takes it, once the dialog is
+  // the active window again (not while a message box is up over it).
+  const HWND cancel = GetDlgItem(Handle(), IDCANCEL);
+  if (GetActiveWindow() != Handle() || !IsWindowEnabled(cancel)) return;
+  const HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(Handle(), focus) && IsWindowVisible(focus) &&
+      IsWindowEnabled(focus)) {
+    return;
+  }
+  SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
 }
 
 void CNextDlgWindow::Repaint() {

@@ -49,12 +49,14 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
   BOOL OnInitDialog() override;
   void OnOK() override;      // Start
   void OnCancel() override;  // Cancel, Esc, the close box: ignored while writing
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
  private:
   void HideUnusedControls();
   void Compact();
   void AddProgressAndBoardLine();
   bool Running() const;
+  void FocusCancelWhenNothingElseHasIt();
 
   Language language_;
   std::wstring caption_;  // of the message boxes: the executable's base name

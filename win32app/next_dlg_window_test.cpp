@@ -53,6 +53,14 @@ std::string InitLog(Language language = Language::kEnglish) {
   return log;
 }
 
+// The control with the keyboard focus on `dialog`'s thread.
+HWND FocusedControl(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+  return info.hwndFocus;
+}
+
 FixturePackage NewerPackage() {
   return {{{"01_02_00", PatternBytes(40, 1)},
            {"01_02_00", PatternBytes(30, 2)},
@@ -299,10 +307,7 @@ TEST_F(NextDlgWindowTest, FailureEndsWithErrorSixAndCancel) {
     status = ControlText(dialog, IDC_NEXT_STATUS);
     startEnabled = ControlEnabled(dialog, IDOK);
     cancelEnabled = ControlEnabled(dialog, IDCANCEL);
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-    cancelFocused = info.hwndFocus == GetDlgItem(dialog, IDCANCEL);
+    cancelFocused = WaitFor([&] { return FocusedControl(dialog) == GetDlgItem(dialog, IDCANCEL); });
     Click(dialog, IDCANCEL);
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -320,7 +325,7 @@ TEST_F(NextDlgWindowTest, OlderVersionQuestion) {
   for (const int answer : {IDNO, IDYES}) {
     driver.written.clear();
     std::string log, status;
-    bool cancelEnabled = false;
+    bool cancelEnabled = false, cancelFocused = false;
     const INT_PTR result = Run([&](DialogRobot& robot, HWND dialog) {
       ASSERT_TRUE(WaitFor([&] { return Ready(dialog); }));
       Click(dialog, IDOK);
@@ -337,6 +342,8 @@ TEST_F(NextDlgWindowTest, OlderVersionQuestion) {
       log = ControlText(dialog, IDC_NEXT_LOG);
       status = ControlText(dialog, IDC_NEXT_STATUS);
       cancelEnabled = ControlEnabled(dialog, IDCANCEL);
+      cancelFocused =
+          WaitFor([&] { return FocusedControl(dialog) == GetDlgItem(dialog, IDCANCEL); });
       Click(dialog, IDCANCEL);
     });
     if (answer == IDNO) {
@@ -344,6 +351,7 @@ TEST_F(NextDlgWindowTest, OlderVersionQuestion) {
       EXPECT_EQ(log, InitLog() + Text(505) + Text(509));
       EXPECT_EQ(status, Text(207));
       EXPECT_TRUE(cancelEnabled);
+      EXPECT_TRUE(cancelFocused);
       EXPECT_TRUE(driver.written.empty());
     } else {
       EXPECT_EQ(result, IDOK);

@@ -1,7 +1,9 @@
 // DERadori-screenshots.exe: puts every dialog and message box of DERadori.exe
-// on screen, in English and in Japanese, one after another, and lets the
-// caller photograph each (scripts/screenshots, under Wine on Xvfb). For each
-// picture it writes one line to standard output,
+// on screen, one after another, in the language the system picks for the
+// user as the wizard does (KX_LANG forces one), and lets the caller
+// photograph each (scripts/screenshots, under Wine on Xvfb, once with an
+// English and once with a Japanese user interface). For each picture it
+// writes one line to standard output,
 //     shot NAME LEFT TOP RIGHT BOTTOM
 // (the part of the screen to take, in pixels), and waits for a line on
 // standard input, sent once the picture is taken. Ends with "done".
@@ -21,6 +23,7 @@
 #include "win32app/dialog_owner.h"
 #include "win32app/next_dlg_window.h"
 #include "win32app/resource.h"
+#include "win32app/resource_strings.h"
 #include "win32app/select_dlg.h"
 #include "win32app/start_dlg.h"
 #include "win32app/testing/gated_driver.h"
@@ -52,7 +55,7 @@ void Fail(const std::string& what) {
 // rectangle to the caller and waits until the picture is taken.
 void Shoot(const std::string& name, RECT rect, HWND window) {
   RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int round = 0; round < 3; ++round) {
     DWORD_PTR ignored;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
@@ -230,8 +233,8 @@ int main() {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  ShootLanguage(Language::kEnglish, "en");
-  ShootLanguage(Language::kJapanese, "ja");
+  const Language language = kx::win32app::DialogLanguage(Module());
+  ShootLanguage(language, language == Language::kJapanese ? "ja" : "en");
   std::printf("done\n");
   std::fflush(stdout);
   return g_ok ? 0 : 1;
