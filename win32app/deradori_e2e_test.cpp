@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "platform/environment.h"
 #include "platform/private_profile.h"
 #include "res/string_table.h"
+#include "res/user_language.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
@@ -68,19 +71,18 @@ class WizardTest : public ::testing::Test {
     }
   }
 
-  // Starts the wizard; `board` is the board file's text.
+  // Starts the wizard; `board` is the board file's text, `language` the
+  // one KX_LANG forces (none: the system picks).
   std::unique_ptr<WizardProcess> Start(const std::string& board,
-                                       Language language = Language::kEnglish,
+                                       std::optional<Language> language = Language::kEnglish,
                                        const std::string& program = DERADORI_EXE,
                                        const std::string& arguments = "") {
+    WizardProcess::Variables variables;
     kx::testing::WriteFileText("board.ini", board);
-    auto process = std::make_unique<WizardProcess>(
-        program, dir.path(),
-        WizardProcess::Variables{
-            {"KXUPDATE_DRIVER", Utf8(testing::WindowsPath(TESSERA_DLL))},
-            {"KXSIM_BOARD", Utf8(testing::WindowsPath(dir.path() + "/board.ini"))},
-            {"KX_LANG", language == Language::kJapanese ? "ja" : "en"}},
-        arguments);
+    variables.push_back({"KXUPDATE_DRIVER", Utf8(testing::WindowsPath(TESSERA_DLL))});
+    variables.push_back({"KXSIM_BOARD", Utf8(testing::WindowsPath(dir.path() + "/board.ini"))});
+    if (language) variables.push_back({"KX_LANG", *language == Language::kJapanese ? "ja" : "en"});
+    auto process = std::make_unique<WizardProcess>(program, dir.path(), variables, arguments);
     EXPECT_TRUE(process->Started()) << program;
     return process;
   }
@@ -145,6 +147,32 @@ TEST_F(WizardTest, CompleteUpdate) {
     EXPECT_EQ(Board("Written KX58-0001", "Order"), "FPGA1,FPGA2,Firm(Appl),Firm(Boot)");
     ResetFolder();
   }
+}
+
+// With no language forced, the wizard reads the table of the user's
+// interface language as the system picks it; Wine takes that language from
+// the locale of the Wine process. CTest runs this case once more under each
+// locale and says in KX_TEST_USER_LANGUAGE which language the user then has
+// (a program started from here gets this process's locale).
+TEST_F(WizardTest, TheUsersLanguagePicksTheTable) {
+  const std::optional<std::string> expected =
+      platform::EnvironmentVariable("KX_TEST_USER_LANGUAGE");
+  if (!expected) GTEST_SKIP() << "run by CTest under a chosen locale only";
+  const std::optional<Language> language = ParseLanguage(*expected);
+  ASSERT_TRUE(language) << *expected;
+  const auto wizard = Start(BoardFile(), std::nullopt);
+  DialogRobot robot(wizard->id());
+  const HWND page = robot.WaitForCaption(L"KX-Update Step1");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ControlText(page, IDC_START_INTRO), Text(102, *language));
+  EXPECT_EQ(ControlText(page, IDOK), Text(301, *language));
+  Click(page, IDOK);
+  const HWND dialog = robot.WaitForCaption(L"KX-Update Step2");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ControlEnabled(dialog, IDOK); }));
+  EXPECT_EQ(ControlText(dialog, IDC_NEXT_STATUS), Text(204, *language));
+  Click(dialog, IDCANCEL);
+  ExpectExitZero(*wizard);
 }
 
 // Each ending of the initialisation that stops the update: its message,

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the string tables of DERadori.exe as a resource script, from the
 one place the texts live: the kStrings array of res/string_table.cpp. The
-English table is language-neutral, so that every user interface language
-other than Japanese reads it; the Japanese table is marked Japanese.
+English table is marked US English, the Japanese one Japanese; the system's
+resource lookup picks the user's, and English where the user's language has
+no table. (A language-neutral table would be taken before the user's own.)
 
     make_string_tables.py res/string_table.cpp OUTPUT.rc
 
@@ -190,7 +191,7 @@ def main(argv):
     text = "\n\n".join([
         "// Made from res/string_table.cpp by win32app/make_string_tables.py; not edited by hand.",
         "#pragma code_page(65001)",
-        table("LANG_NEUTRAL, SUBLANG_NEUTRAL", entries, lambda en, ja: en),
+        table("LANG_ENGLISH, SUBLANG_ENGLISH_US", entries, lambda en, ja: en),
         table("LANG_JAPANESE, SUBLANG_DEFAULT", entries, lambda en, ja: ja),
     ]) + "\n"
     with open(argv[2], "w", encoding="utf-8", newline="\n") as f:

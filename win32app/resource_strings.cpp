@@ -15,7 +15,7 @@ LPCWSTR StringBlock(int id) { return MAKEINTRESOURCEW(id / 16 + 1); }
 
 LANGID ResourceLanguage(Language language) {
   return language == Language::kJapanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
-                                         : MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+                                         : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 }
 
 Language SystemPickedLanguage(HINSTANCE module) {

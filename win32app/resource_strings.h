@@ -11,8 +11,8 @@
 
 namespace kx::win32app {
 
-// The resource language of each table: Japanese is marked Japanese, English
-// is language-neutral so that every other user interface language reads it.
+// The resource language of each table: Japanese and US English. The
+// system's lookup takes the user's language, then English.
 LANGID ResourceLanguage(Language language);
 
 // The table the system picks for this user, as LoadStringW would: the one

@@ -48,18 +48,19 @@ TEST(ResourceStrings, IdsWithoutATextLoadAsEmpty) {
   }
 }
 
-// The two tables are told apart by their resource language, and the
-// English one is the language-neutral fallback.
+// The two tables are told apart by their resource language; neither is
+// language-neutral, which the system's lookup would take before the user's
+// own language.
 TEST(ResourceStrings, TablesSitUnderTheirResourceLanguages) {
   EXPECT_EQ(ResourceLanguage(Language::kJapanese), MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
-  EXPECT_EQ(ResourceLanguage(Language::kEnglish), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  EXPECT_EQ(ResourceLanguage(Language::kEnglish), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   const HRSRC japanese = FindResourceExW(Module(), RT_STRING, MAKEINTRESOURCEW(101 / 16 + 1),
                                          MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
-  const HRSRC neutral = FindResourceExW(Module(), RT_STRING, MAKEINTRESOURCEW(101 / 16 + 1),
-                                        MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  const HRSRC english = FindResourceExW(Module(), RT_STRING, MAKEINTRESOURCEW(101 / 16 + 1),
+                                        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   ASSERT_NE(japanese, nullptr);
-  ASSERT_NE(neutral, nullptr);
-  EXPECT_NE(japanese, neutral);
+  ASSERT_NE(english, nullptr);
+  EXPECT_NE(japanese, english);
 }
 
 // What LoadStringW reads for this user is the table SystemPickedLanguage
