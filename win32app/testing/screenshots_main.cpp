@@ -72,7 +72,6 @@ void ShootWindow(const std::string& name, HWND window) {
     Fail(name + ": the window did not come up");
     return;
   }
-  SetForegroundWindow(window);
   RECT rect;
   GetWindowRect(window, &rect);
   Shoot(name, rect, window);
