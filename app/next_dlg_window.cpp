@@ -28,9 +28,6 @@ QString FromLog(const std::string& text) {
 // The line under the log that names the opened board ("Board: {board}").
 constexpr int kBoardLineText = 430;
 
-// How often a wait looks at the driver's event while the window is serviced.
-constexpr int kPollMilliseconds = 2;
-
 }  // namespace
 
 CNextDlgWindow::CNextDlgWindow(CameraDriver& driver, NextDlgOptions options, QWidget* parent)
@@ -129,18 +126,15 @@ std::optional<std::string> CNextDlgWindow::ChooseBoard(const std::vector<std::st
   return select.GetSelectedBoard();
 }
 
-WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  if (event.TryWait()) return WaitOutcome::kSignalled;
-  // A nested loop keeps the window painting and movable; the event is looked
-  // at every few milliseconds. Input reaches the window, but Start and
-  // Cancel are disabled and a close request is ignored while the run waits.
+WaitOutcome CNextDlgWindow::WaitForWake(std::optional<std::chrono::milliseconds> timeout) {
+  if (waker_.Take()) return WaitOutcome::kSignalled;
+  // A nested loop keeps the window painting and movable until the driver's
+  // waker calls in. Input reaches the window, but Start and Cancel are
+  // disabled and a close request is ignored while the run waits.
   QEventLoop loop;
   WaitOutcome outcome = WaitOutcome::kTimedOut;
-  QTimer poll;
-  poll.setInterval(kPollMilliseconds);
-  connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (event.TryWait()) {
+  connect(&waker_, &QtWaker::woken, &loop, [&] {
+    if (waker_.Take()) {
       outcome = WaitOutcome::kSignalled;
       loop.quit();
     }
@@ -149,7 +143,7 @@ WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
   limit.setSingleShot(true);
   if (timeout) {
     connect(&limit, &QTimer::timeout, &loop, [&] {
-      outcome = event.TryWait() ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
+      outcome = waker_.Take() ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
       loop.quit();
     });
     limit.start(static_cast<int>(timeout->count()));
@@ -158,7 +152,6 @@ WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
     outcome = WaitOutcome::kQuit;
     loop.quit();
   });
-  poll.start();
   loop.exec();
   return outcome;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/qt_waker.h"
 #include "camera/next_dlg.h"
 #include "camera/update_dialog_window.h"
 
@@ -42,8 +43,8 @@ class CNextDlgWindow : public QDialog, public UpdateDialogWindow {
   MessageAnswer ShowMessage(const std::string& text, MessageIcon icon,
                             MessageButtons buttons) override;
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override;
-  WaitOutcome WaitForSignal(platform::AutoResetEvent& event,
-                            std::optional<std::chrono::milliseconds> timeout) override;
+  Waker& DriverWaker() override { return waker_; }
+  WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) override;
   void EndDialog(DialogResult result) override;
 
  public slots:
@@ -59,6 +60,7 @@ class CNextDlgWindow : public QDialog, public UpdateDialogWindow {
 
   Ui::NextDlg* ui_;
   Language language_;
+  QtWaker waker_;                     // made before the dialog that calls it
   std::unique_ptr<CNextDlg> m_logic;  // destroyed first: it deletes the camera
   std::optional<int> endedWith_;
 };

@@ -15,12 +15,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
-#include "app/wizard_scratch.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "camera/driver_library.h"
+#include "platform/environment.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
 
@@ -152,10 +154,9 @@ class WatchedWindow : public CNextDlgWindow {
  public:
   using CNextDlgWindow::CNextDlgWindow;
   bool waiting() const { return waiting_; }
-  kx::WaitOutcome WaitForSignal(kx::platform::AutoResetEvent& event,
-                                std::optional<std::chrono::milliseconds> timeout) override {
+  kx::WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) override {
     waiting_ = true;
-    const kx::WaitOutcome outcome = CNextDlgWindow::WaitForSignal(event, timeout);
+    const kx::WaitOutcome outcome = CNextDlgWindow::WaitForWake(timeout);
     waiting_ = false;
     return outcome;
   }
@@ -187,7 +188,7 @@ class CNextDlgWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(std::getenv("KXUPDATE_DRIVER") != nullptr,
+    QVERIFY2(kx::platform::EnvironmentVariable("KXUPDATE_DRIVER").has_value(),
              "KXUPDATE_DRIVER names the simulated board");
   }
 
@@ -237,6 +238,22 @@ class CNextDlgWindowTest : public QObject {
     QCOMPARE(scratch.BoardValue("Written KX58-0001", "Order"),
              std::string("FPGA1,FPGA2,Firm(Appl),Firm(Boot)"));
     QCOMPARE(window.logic().State(), kx::DialogState::kCompleted);
+  }
+
+  // The driver's waker ends the window's wait from any thread, with no timer
+  // to wait for: a wake from another thread ends a wait whose only limit is
+  // the hang guard, a wake from before ends the next wait at once, and
+  // without one a wait ends at its limit.
+  void driverWakerEndsTheWaitFromAnyThread() {
+    WizardScratch scratch(BoardFile("Board1=KX58-0001\n"));
+    CNextDlgWindow& window = MakeWindow();
+    std::thread driver([&window] { window.DriverWaker().Wake(); });
+    QCOMPARE(window.WaitForWake(kx::testing::kHangGuard), kx::WaitOutcome::kSignalled);
+    driver.join();
+    window.DriverWaker().Wake();
+    window.DriverWaker().Wake();
+    QCOMPARE(window.WaitForWake(kx::testing::kHangGuard), kx::WaitOutcome::kSignalled);
+    QCOMPARE(window.WaitForWake(std::chrono::milliseconds(1)), kx::WaitOutcome::kTimedOut);
   }
 
   // While the run waits for the board's events the event loop runs: the

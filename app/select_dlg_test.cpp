@@ -6,11 +6,11 @@
 #include <QTest>
 #include <memory>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
 #include "app/select_dlg.h"
-#include "app/wizard_scratch.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "camera/driver_library.h"
 #include "res/string_table.h"
 

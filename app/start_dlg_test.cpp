@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "app/about_dlg.h"
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
 #include "app/start_dlg.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "app/update_app.h"
-#include "app/wizard_scratch.h"
 #include "res/string_table.h"
 
 using kx::Language;

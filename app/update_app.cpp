@@ -9,6 +9,7 @@
 #include "app/start_dlg.h"
 #include "camera/driver_library.h"
 #include "camera/unavailable_driver.h"
+#include "history/record_run.h"
 #include "platform/executable_name.h"
 #include "res/user_language.h"
 
@@ -25,6 +26,13 @@ void CUpdateApp::RunUpdateDialog(Language language) {
   options.language = language;
   CNextDlgWindow window(*driver, options);
   window.RunModal();
+  // While the window still holds the dialog, and so the board's lock.
+  const HistoryEntry recorded =
+      RecordRunInHistory(window.logic(), "DERadori", CurrentHistoryPlace({}));
+  if (!recorded.problem.empty()) {
+    std::cerr << ApplicationDisplayName().toStdString()
+              << ": the run was not added to the history: " << recorded.problem << "\n";
+  }
 }
 
 std::unique_ptr<platform::NamedLock> CUpdateApp::SingleInstanceLock(const std::string& baseName) {

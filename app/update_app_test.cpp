@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/modal_script.h"
 #include "app/next_dlg_window.h"
-#include "app/qt_test_main.h"
+#include "app/testing/modal_script.h"
+#include "app/testing/qt_test_main.h"
+#include "app/testing/wizard_scratch.h"
 #include "app/update_app.h"
-#include "app/wizard_scratch.h"
 #include "camera/next_dlg.h"
 #include "camera/unavailable_driver.h"
+#include "history/history_file.h"
+#include "platform/environment.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
 #include "tests/wait_until.h"
@@ -98,8 +100,8 @@ class CUpdateAppTest : public QObject {
   // box, the log names the library's start failure, Cancel ends it.
   void missingDriverLibraryGivesError01() {
     WizardScratch scratch;
-    const std::string saved = std::getenv("KXUPDATE_DRIVER") ? std::getenv("KXUPDATE_DRIVER") : "";
-    ::setenv("KXUPDATE_DRIVER", (scratch.path() + "/no-such-driver.so").c_str(), 1);
+    const std::string saved = kx::platform::EnvironmentVariable("KXUPDATE_DRIVER").value_or("");
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", scratch.path() + "/no-such-driver.so");
     QString log;
     ModalScript script;
     script
@@ -111,12 +113,53 @@ class CUpdateAppTest : public QObject {
         });
     script.Start();
     CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
-    ::setenv("KXUPDATE_DRIVER", saved.c_str(), 1);
+    kx::platform::SetEnvironmentVariable("KXUPDATE_DRIVER", saved);
     QVERIFY2(script.Finished(), qPrintable(script.Problem()));
     const QString label =
         QString::fromStdString(kx::CNextDlg::DriverErrorLabel(kx::kDriverLibraryUnavailable));
     QVERIFY2(log.endsWith("(" + label + ")"), qPrintable(log));
     QVERIFY(!scratch.BoardFileExists());
+  }
+
+  // The wizard records each run on the board, under its own name, in the
+  // history KXUPDATE_HISTORY names: a completed update, then one that is
+  // not needed.
+  void runsAreAddedToTheHistory() {
+    WizardScratch scratch(kx::app::testing::BoardFile());
+    const std::string history = scratch.path() + "/history.jsonl";
+    const std::optional<std::string> saved = kx::platform::EnvironmentVariable("KXUPDATE_HISTORY");
+    kx::platform::SetEnvironmentVariable("KXUPDATE_HISTORY", history);
+    ModalScript update;
+    update
+        .Then(
+            "ready update dialog",
+            [](QWidget* w) {
+              auto* window = qobject_cast<CNextDlgWindow*>(w);
+              return window && window->logic().State() == kx::DialogState::kReady;
+            },
+            ClickButton("startButton"))
+        .Answer(QString::fromStdString(kx::LoadString(107, kx::Language::kEnglish)),
+                QMessageBox::Ok);
+    update.Start();
+    CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
+    QVERIFY2(update.Finished(), qPrintable(update.Problem()));
+    ModalScript again;
+    again.Answer(QString::fromStdString(kx::LoadString(410, kx::Language::kEnglish)),
+                 QMessageBox::Ok);
+    again.Start();
+    CUpdateApp::RunUpdateDialog(kx::Language::kEnglish);
+    kx::platform::SetEnvironmentVariable("KXUPDATE_HISTORY", saved);
+    QVERIFY2(again.Finished(), qPrintable(again.Problem()));
+
+    const kx::HistoryContents contents = kx::ReadHistory(history);
+    QVERIFY(contents.file);
+    QVERIFY(contents.damaged.empty());
+    QCOMPARE(contents.records.size(), size_t{2});
+    QCOMPARE(contents.records[0].frontEnd, std::string("DERadori"));
+    QCOMPARE(contents.records[0].board, std::string("KX58-0001"));
+    QCOMPARE(contents.records[0].outcome, std::string("completed"));
+    QCOMPARE(contents.records[1].outcome, std::string("not-needed"));
+    QVERIFY(contents.records[0].packageSha256.has_value());
   }
 };
 

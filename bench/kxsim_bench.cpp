@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/cam_driver.h"
+#include "platform/environment.h"
 #include "tests/scratch_dir.h"
 
 namespace {
@@ -27,9 +28,9 @@ class ManyBoards {
       text += "\n[Board " + BoardId(n) + "]\nVersion3=V01.01.00\nVersion5=V01.01.00\n";
     }
     kx::testing::WriteFileText(dir_.path() + "/board.ini", text);
-    setenv("KXSIM_BOARD", (dir_.path() + "/board.ini").c_str(), 1);
+    kx::platform::SetEnvironmentVariable("KXSIM_BOARD", dir_.path() + "/board.ini");
   }
-  ~ManyBoards() { unsetenv("KXSIM_BOARD"); }
+  ~ManyBoards() { kx::platform::SetEnvironmentVariable("KXSIM_BOARD", std::nullopt); }
 
  private:
   kx::testing::ScratchDir dir_;

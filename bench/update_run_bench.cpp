@@ -5,7 +5,9 @@
 
 #include <thread>
 
+#include "camera/condition_waker.h"
 #include "camera/next_dlg.h"
+#include "platform/environment.h"
 #include "tests/fake_driver.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
@@ -31,12 +33,16 @@ class QuietWindow : public kx::UpdateDialogWindow {
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override {
     return ids.front();
   }
-  kx::WaitOutcome WaitForSignal(kx::platform::AutoResetEvent& event,
-                                std::optional<std::chrono::milliseconds>) override {
-    event.Wait();
+  kx::Waker& DriverWaker() override { return waker_; }
+  kx::WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds>) override {
+    while (waker_.Wait(std::nullopt) != kx::WakeWait::kWoken) {
+    }
     return kx::WaitOutcome::kSignalled;
   }
   void EndDialog(kx::DialogResult) override {}
+
+ private:
+  kx::ConditionWaker waker_;
 };
 
 // One update of a package that holds only Firm(Appl), whose write the
@@ -44,7 +50,7 @@ class QuietWindow : public kx::UpdateDialogWindow {
 // a scratch folder takes the retry counts.
 void RunScript(benchmark::State& state, const std::vector<DriverEvent>& script) {
   kx::testing::ScratchDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  kx::platform::SetEnvironmentVariable("XDG_RUNTIME_DIR", dir.path());
   kx::testing::FixturePackage parts;
   parts[2] = {"9_0_0", kx::testing::PatternBytes(1024, 1)};
   kx::testing::WriteFileBytes("DERadori.kx", kx::testing::StoredPackage(parts, 1));

@@ -1,9 +1,8 @@
 // Speed of the update-data paths on package-sized inputs.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstring>
+#include <filesystem>
 
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
@@ -64,7 +63,9 @@ void BM_RefuseHugePackage(benchmark::State& state) {
   kx::testing::ScratchDir dir;
   kx::testing::FixturePackage parts = {{{"1_0_0", PatternBytes(100, 1)}, {}, {}, {}}};
   kx::testing::WriteFileBytes("DERadori.kx", kx::testing::StoredPackage(parts, 7));
-  if (truncate("DERadori.kx", off_t{1} << 31) != 0) state.SkipWithError("no sparse file");
+  std::error_code failed;
+  std::filesystem::resize_file("DERadori.kx", std::uintmax_t{1} << 31, failed);  // sparse here
+  if (failed) state.SkipWithError("no sparse file");
   for (auto _ : state) {
     kx::UpdateDataSet set;
     if (set.LoadPackageFrom("DERadori.kx").problem != kx::PackageProblem::kLengthMismatch) {

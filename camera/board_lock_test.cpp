@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -59,7 +60,10 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   const std::string cwd = fs::current_path().string();
   ASSERT_TRUE(fs::create_directory("one"));
   ASSERT_TRUE(fs::create_directory("two"));
-  fs::create_directory_symlink(cwd + "/one", "also-one");
+  // A folder link, where the system lets this user make one (Windows: only
+  // developers and administrators; Wine: not at all).
+  std::error_code noLink;
+  fs::create_directory_symlink(cwd + "/one", "also-one", noLink);
 
   struct Case {
     const char* what;
@@ -76,7 +80,8 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   for (const Case& c : files) {
     SCOPED_TRACE(c.what);
     board.Set(c.variable);
-    EXPECT_EQ(SimulatedBoardFile(), c.boardFile);
+    // As paths: Windows writes its own separator.
+    EXPECT_EQ(fs::path(SimulatedBoardFile()), fs::path(c.boardFile).lexically_normal());
   }
 
   auto place = [](const std::string& file, const std::string& id) {
@@ -86,8 +91,13 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   EXPECT_EQ(one.folder, fs::canonical(cwd + "/one").string());
   EXPECT_EQ(one.fileName, ".board.ini.kx58-0001.lock");
   EXPECT_EQ(one.folderRule, LockFolderRule::kAsFound);
-  EXPECT_TRUE(SamePlace(one, place(cwd + "/also-one/board.ini", "KX58-0001")))
-      << "one board file through a linked folder";
+  if (!noLink) {
+    EXPECT_TRUE(SamePlace(one, place(cwd + "/also-one/board.ini", "KX58-0001")))
+        << "one board file through a linked folder";
+  } else {
+    std::printf("[ SKIPPED  ] a board file through a linked folder: %s\n",
+                noLink.message().c_str());
+  }
   EXPECT_TRUE(SamePlace(one, place(cwd + "/one/board.ini", "KX58-0001")));
   EXPECT_TRUE(SamePlace(one, place(cwd + "/one/board.ini", "kx58-0001")))
       << "the board's sections ignore letter case, and so does its lock";
@@ -97,26 +107,21 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
       << "two boards of one board file are updated side by side";
 }
 
-// The rule follows the library really loaded: the simulated board by its
-// file name, whatever named it; a copy of it under the vendor's name is a
-// real driver, and so is any in-process driver.
+// The rule follows the library really loaded: the simulated board by the
+// name it gives itself, whatever named it; any in-process driver is a real
+// one. (What a copy of the simulated board under the vendor's name is
+// differs between the systems: see posix/ and win32/.)
 TEST(BoardLockRuleTest, FollowsTheLoadedLibrary) {
   testing::ScratchDir dir;
   testing::ScopedEnvironmentVariable board("KXSIM_BOARD", dir.path() + "/board.ini");
-  const std::string vendorsName = dir.path() + "/" + DefaultDriverLibraryName();
-  fs::copy_file(KXSIM_LIBRARY, vendorsName);
   std::string error;
   auto simulated = DriverLibrary::Open(KXSIM_LIBRARY, &error);
   ASSERT_TRUE(simulated) << error;
-  auto renamed = DriverLibrary::Open(vendorsName, &error);
-  ASSERT_TRUE(renamed) << error;
   testing::FakeDriver fake;
 
   const BoardLockRule rule = BoardLockRuleFor(*simulated);
   EXPECT_EQ(rule.kind, BoardLockRule::Kind::kSimulatedBoard);
-  EXPECT_EQ(rule.path, dir.path() + "/board.ini");
-  EXPECT_EQ(BoardLockRuleFor(*renamed).kind, BoardLockRule::Kind::kRealBoard);
-  EXPECT_TRUE(BoardLockRuleFor(*renamed).path.empty());
+  EXPECT_EQ(fs::path(rule.path), fs::path(dir.path() + "/board.ini").lexically_normal());
   EXPECT_EQ(BoardLockRuleFor(fake).kind, BoardLockRule::Kind::kRealBoard);
 }
 

@@ -62,13 +62,13 @@ int CNextDlg::OpenCamera() {
   return 1;
 }
 
-void CNextDlg::OnDriverEvent(std::int32_t, std::int32_t type, std::int32_t value, std::int32_t,
+void CAM_CALL CNextDlg::OnDriverEvent(std::int32_t, std::int32_t type, std::int32_t value, std::int32_t,
                              std::int32_t status, void* context) {
   g_driverEventState.Store({type, value, status});
   if (!IsWakingEvent(type) || context == nullptr) return;
   auto* dialog = static_cast<CNextDlg*>(context);
   dialog->m_events.Push({type, value, status});
-  dialog->m_hDriverEvent->Signal();
+  dialog->m_hDriverEvent->Wake();
 }
 
 int CNextDlg::WaitForDriverEvent() {
@@ -79,9 +79,9 @@ int CNextDlg::WaitForDriverEvent() {
       if (CarriesProgress(event->type)) m_lastEventCode = event->status;
       return 1;
     }
-    switch (m_window.WaitForSignal(*m_hDriverEvent, m_options.eventTimeout)) {
+    switch (m_window.WaitForWake(m_options.eventTimeout)) {
       case WaitOutcome::kSignalled:
-        continue;  // the event is queued by now
+        continue;  // the event is queued by now (or a wake from before came late: none is)
       case WaitOutcome::kQuit:
         // As a quit message always did: the wait ends as if signalled, and
         // the run sees whatever the callback stored last, all three values

@@ -2,10 +2,10 @@
 
 namespace kx {
 
-constinit DriverEventState g_driverEventState;
-constinit DriverEventState::Value g_nEventType{g_driverEventState, &DriverEvent::type};
-constinit DriverEventState::Value g_nEventProgress{g_driverEventState, &DriverEvent::value};
-constinit DriverEventState::Value g_nEventCode{g_driverEventState, &DriverEvent::status};
+DriverEventState g_driverEventState;
+DriverEventState::Value g_nEventType{g_driverEventState, &DriverEvent::type};
+DriverEventState::Value g_nEventProgress{g_driverEventState, &DriverEvent::value};
+DriverEventState::Value g_nEventCode{g_driverEventState, &DriverEvent::status};
 
 DriverEventState::Value::operator std::int32_t() const {
   std::lock_guard<std::mutex> lock(state_.mutex_);

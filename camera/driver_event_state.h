@@ -36,7 +36,7 @@ class DriverEventState {
     std::int32_t DriverEvent::*field_;
   };
 
-  constexpr DriverEventState() = default;
+  DriverEventState() = default;
   DriverEventState(const DriverEventState&) = delete;
   DriverEventState& operator=(const DriverEventState&) = delete;
 
@@ -51,12 +51,15 @@ class DriverEventState {
   DriverEvent values_;
 };
 
-extern constinit DriverEventState g_driverEventState;
+// Not constinit: MinGW's std::mutex has no constant constructor. They are
+// made before main all the same (one file, in order), and where the mutex's
+// constructor is constant (glibc), the compiler initialises them as constants.
+extern DriverEventState g_driverEventState;
 // The three values of g_driverEventState by their own names: the type of the
 // most recent event, its progress value and its status code.
-extern constinit DriverEventState::Value g_nEventType;
-extern constinit DriverEventState::Value g_nEventProgress;
-extern constinit DriverEventState::Value g_nEventCode;
+extern DriverEventState::Value g_nEventType;
+extern DriverEventState::Value g_nEventProgress;
+extern DriverEventState::Value g_nEventCode;
 
 // True for the event types that wake the update dialog: 1, 3, 4, 5, 14, 15, 16, 17.
 bool IsWakingEvent(std::int32_t type);

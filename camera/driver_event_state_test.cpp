@@ -22,11 +22,10 @@ bool IsOneEvent(const DriverEvent& seen) {
   return seen.type == sent.type && seen.status == sent.status;
 }
 
-// A front end asked to quit: every wait ends at once without a signal.
+// A front end asked to quit: every wait ends at once without a wake.
 class QuittingWindow : public RecordingWindow {
  public:
-  WaitOutcome WaitForSignal(platform::AutoResetEvent&,
-                            std::optional<std::chrono::milliseconds>) override {
+  WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds>) override {
     return WaitOutcome::kQuit;
   }
 };

@@ -22,7 +22,7 @@ constexpr int kDeleteCameraBytes = 8;
 template <typename Function>
 struct StackBytes;
 template <typename Result, typename... Arguments>
-struct StackBytes<Result (*)(Arguments...)> {
+struct StackBytes<Result(CAM_CALL*)(Arguments...)> {
   static constexpr int value = (0 + ... + static_cast<int>((sizeof(Arguments) + 3) / 4 * 4));
 };
 template <typename Function>

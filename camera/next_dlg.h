@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,6 @@
 #include "camera/driver_event_state.h"
 #include "camera/run_steps.h"
 #include "camera/update_dialog_window.h"
-#include "platform/auto_reset_event.h"
 #include "platform/file_io.h"
 #include "platform/named_lock.h"
 #include "res/string_table.h"
@@ -146,8 +146,9 @@ class CNextDlg {
   // out (EventWaitTimedOut() then says so).
   int WaitForDriverEvent();
 
-  // The event callback registered with the driver; any thread.
-  static void OnDriverEvent(std::int32_t reserved1, std::int32_t type, std::int32_t value,
+  // The event callback registered with the driver (in the driver's calling
+  // convention, CAM_CALL); any thread.
+  static void CAM_CALL OnDriverEvent(std::int32_t reserved1, std::int32_t type, std::int32_t value,
                             std::int32_t reserved2, std::int32_t status, void* context);
 
   const DriverEvent& CurrentEvent() const { return m_currentEvent; }
@@ -180,6 +181,7 @@ class CNextDlg {
   CAM_HANDLE CameraHandle() const { return m_hCamera; }
   const std::string& Log() const { return m_strLog; }
   UpdateDataSet& UpdateData() { return m_updateData; }
+  const UpdateDataSet& UpdateData() const { return m_updateData; }
   DialogState State() const { return m_state; }
   // The two-digit code of the message the dialog ended with (1, 3, 4, 6 or
   // 8), 0 when none.
@@ -196,11 +198,18 @@ class CNextDlg {
   }
   // Retried packets per component in this run, in component order.
   const std::array<std::int32_t, kComponentCount>& RetryCounts() const { return m_retryCounts; }
+  // The components this run wrote to the end, in the order written: what
+  // changed on the board, also when a later component failed.
+  const std::vector<Component>& WrittenComponents() const { return m_written; }
   // The board that was opened, or whose lock was refused (empty until then).
   const std::string& BoardId() const { return m_boardId; }
   // The boards of the model that OpenCamera found, in the driver's order.
   const std::vector<std::string>& BoardsPresent() const { return m_boardsPresent; }
   BoardOpenProblem OpenProblem() const { return m_openProblem; }
+  // The text the driver first gave for version kind `kind` (CAM_VERSION_*),
+  // none when the dialog never asked for it. Every kind the run writes is
+  // read before its first write, so these are the board's versions before.
+  std::optional<std::string> FirstVersionRead(std::int32_t kind) const;
   // The board's lock, once OpenCamera has tried it (null before, and
   // without lockBoard), and how that went.
   const platform::NamedLock* BoardLock() const { return m_boardLock.get(); }
@@ -215,7 +224,8 @@ class CNextDlg {
   CAM_HANDLE m_hCamera = 0;
   std::string m_strLog;
   std::int32_t m_bFwAreaError = 0;
-  std::unique_ptr<platform::AutoResetEvent> m_hDriverEvent;
+  // The window's waker: the driver's callback calls it (camera_connection.cpp).
+  Waker* m_hDriverEvent;
 
   std::string Text(int id) const { return LoadString(id, m_options.language); }
   void FailInitialisation(int message, int errorCode, DataFailure reason);
@@ -228,6 +238,9 @@ class CNextDlg {
   // (a step's "Completed\r\n") it ends with one; after the unfinished last
   // line of a failed or cancelled run it starts with one. True when added.
   bool AppendSettingsWarning();
+  // CAM_GetVersionEx into `buffer` (CAM_VERSION_BUFFER_SIZE bytes), keeping
+  // the first text of each kind for FirstVersionRead.
+  void ReadVersion(std::int32_t kind, char* buffer);
 
   DialogState m_state = DialogState::kInitialising;
   int m_errorCode = 0;
@@ -242,6 +255,8 @@ class CNextDlg {
   std::optional<SettingsWriteFailure> m_settingsWriteFailure;
   bool m_bSettingsWarningLogged = false;
   platform::LockAttempt m_boardLockAttempt;
+  std::map<std::int32_t, std::string> m_firstVersions;
+  std::vector<Component> m_written;
 
   DriverEventQueue m_events;
   DriverEvent m_currentEvent;

@@ -7,6 +7,7 @@
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
 #include "platform/system_error.h"
+#include "platform/utf8_path.h"
 #include "updatedata/version_text.h"
 
 namespace kx {
@@ -117,7 +118,7 @@ bool CNextDlg::OnInitDialog() {
   const int files = m_updateData.FindUpdateFiles();
   if (files == 0) {
     std::error_code failed;
-    const std::string folder = std::filesystem::current_path(failed).string();
+    const std::string folder = platform::Utf8FromPath(std::filesystem::current_path(failed));
     FailInitialisation(
         403, 3,
         {DataFailureStep::kFindFiles,
@@ -174,7 +175,7 @@ bool CNextDlg::OnInitDialog() {
 
   char installed[CAM_VERSION_BUFFER_SIZE] = {};
   for (std::int32_t kind : {CAM_VERSION_FPGA, CAM_VERSION_FPGA, CAM_VERSION_FIRM_APPL}) {
-    m_driver.CAM_GetVersionEx(m_hCamera, 1, kind, installed);
+    ReadVersion(kind, installed);
   }
   installed[CAM_VERSION_BUFFER_SIZE - 1] = '\0';
   std::int32_t code = 0;
@@ -183,7 +184,7 @@ bool CNextDlg::OnInitDialog() {
 
   if (CompareWithInstalled(m_updateData.GetFirmApplVersion(), installed) == 1 || m_bFwAreaError) {
     char boot[CAM_VERSION_BUFFER_SIZE] = {};
-    m_driver.CAM_GetVersionEx(m_hCamera, 1, CAM_VERSION_FIRM_BOOT, boot);
+    ReadVersion(CAM_VERSION_FIRM_BOOT, boot);
     m_window.SetStatusText(Text(204));
     m_window.EnableStart(true);
     m_window.Repaint();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/auto_reset_event.h"
+#include "camera/waker.h"
 
 namespace kx {
 
@@ -20,7 +20,7 @@ enum class DialogResult { kOk, kCancel };
 
 // How a wait for a driver event ended.
 enum class WaitOutcome {
-  kSignalled,  // the event was set (and is now reset)
+  kSignalled,  // the driver's waker was called (and the wake is taken)
   kTimedOut,   // the time limit passed first
   kQuit,       // the front end was asked to quit while waiting
 };
@@ -51,10 +51,15 @@ class UpdateDialogWindow {
   // The board selection: `ids` are sorted and the first is preselected; the
   // choice is disabled with fewer than two. nullopt: the choice was cancelled.
   virtual std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) = 0;
-  // Waits for `event` while the front end stays alive (paints, moves, keeps
-  // its progress bar going); no limit when `timeout` is empty.
-  virtual WaitOutcome WaitForSignal(platform::AutoResetEvent& event,
-                                    std::optional<std::chrono::milliseconds> timeout) = 0;
+  // The waker that the driver's callback calls, from any thread, to end a
+  // WaitForWake; the window's own kind of wake. It lives as long as the
+  // window, which outlives the dialog that uses it.
+  virtual Waker& DriverWaker() = 0;
+  // Waits until the driver's waker is called (a wake pending from before
+  // ends the wait at once) while the front end stays alive (paints, moves,
+  // keeps its progress bar going); no limit when `timeout` is empty. Waits
+  // on the wake itself: nothing polls.
+  virtual WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) = 0;
   virtual void EndDialog(DialogResult result) = 0;
 };
 

@@ -22,7 +22,7 @@ ComponentPlan CNextDlg::PlanComponent(const RunStep& step) {
   ComponentPlan plan{step.component, m_updateData.VersionOf(step.component), "", RunAction::kSkip};
   if (m_updateData.ImageOf(step.component).size == 0) return plan;
   char installed[CAM_VERSION_BUFFER_SIZE] = {};
-  m_driver.CAM_GetVersionEx(m_hCamera, 1, step.versionKind, installed);
+  ReadVersion(step.versionKind, installed);
   installed[CAM_VERSION_BUFFER_SIZE - 1] = '\0';
   plan.installedText = installed;
   plan.action = step.asksBeforeOlder && CompareWithInstalled(plan.packageVersion, installed) <= 0
@@ -75,8 +75,9 @@ void CNextDlg::OnStart() {
   m_state = DialogState::kRunning;
   m_window.EnableStart(false);
   m_window.EnableCancel(false);
-  // Nothing from before Start may wake the first wait.
-  m_hDriverEvent->Reset();
+  // Nothing from before Start may count as an event of the run. A wake from
+  // before may still be pending; it only makes the first wait look at the
+  // empty queue and wait on.
   m_events.Clear();
   m_window.SetStatusText(Text(205));
 
@@ -135,6 +136,7 @@ void CNextDlg::OnStart() {
       m_window.Repaint();
     }
     WriteRetryCount(retries, key);
+    m_written.push_back(step.component);
     AppendStatus(501);
     if (AppendSettingsWarning()) m_window.SetLogText(m_strLog);
   }

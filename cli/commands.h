@@ -32,6 +32,7 @@ int RunBoardsCommand(const std::vector<std::string>& words, const GlobalOptions&
 int RunVersionsCommand(const std::vector<std::string>& words, const GlobalOptions& global);
 int RunErrorsCommand(const std::vector<std::string>& words, const GlobalOptions& global);
 int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions& global);
+int RunHistoryCommand(const std::vector<std::string>& words, const GlobalOptions& global);
 
 // Prints "kxupdate: <message>" on standard error, with control characters
 // and broken UTF-8 escaped as "\xNN" (see ForTerminal).

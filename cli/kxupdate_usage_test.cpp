@@ -34,7 +34,10 @@ TEST(KxupdateHelpTest, EveryCommandsHelpNamesEachOption) {
     std::vector<const char*> options;
   };
   const Case cases[] = {
-      {"update", {"--board", "--yes", "--no", "--check", "--json", "--log-file", "--event-timeout"}},
+      {"update",
+       {"--board", "--yes", "--no", "--check", "--json", "--log-file", "--event-timeout",
+        "--history"}},
+      {"history", {"--board", "--json", "--history"}},
       {"boards", {"--json"}},
       {"versions", {"--board", "--json"}},
       {"errors", {"CODE", "--json"}},
@@ -78,6 +81,10 @@ TEST(KxupdateUsageTest, ErrorsNameTheCauseAndShowTheUsage) {
       {"update --json=1", "kxupdate: option --json takes no value\n", "usage: kxupdate update"},
       {"update extra", "kxupdate: update takes no arguments\n", "usage: kxupdate update"},
       {"update --yes --no", "kxupdate: --yes and --no exclude each other\n", "usage: kxupdate update"},
+      {"update --history", "kxupdate: option --history needs a value\n", "usage: kxupdate update"},
+      {"history extra", "kxupdate: history takes no arguments\n",
+       "usage: kxupdate history [--board ID]"},
+      {"history --board", "kxupdate: option --board needs a value\n", "usage: kxupdate history"},
       {"boards --bogus", "kxupdate: unknown option --bogus\n", "usage: kxupdate boards [--json]"},
       {"versions --board", "kxupdate: option --board needs a value\n", "usage: kxupdate versions"},
       {"errors 1 2", "kxupdate: errors takes at most one code\n", "usage: kxupdate errors"},

@@ -5,6 +5,8 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "platform/console.h"
+#include "platform/program_arguments.h"
 #include "res/product_version.h"
 #include "res/user_language.h"
 
@@ -56,7 +58,8 @@ Language GlobalOptions::LanguageOrDefault() const { return language.value_or(Use
 
 int main(int argc, char** argv) {
   using namespace kx::cli;
-  std::vector<std::string> words(argv + 1, argv + argc);
+  kx::platform::PrepareConsole();
+  std::vector<std::string> words = kx::platform::ProgramArguments(argc, argv);
   GlobalOptions global;
   if (!TakeGlobalOptions(words, global)) return kExitUsage;
   if (!words.empty() && (words[0] == "--version" || words[0] == "-V")) {
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
     status = RunVersionsCommand(rest, global);
   } else if (command == "errors") {
     status = RunErrorsCommand(rest, global);
+  } else if (command == "history") {
+    status = RunHistoryCommand(rest, global);
   } else {
     PrintError("unknown command '" + command + "'");
     std::cerr << ToolUsage();

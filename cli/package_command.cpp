@@ -1,4 +1,5 @@
 // kxupdate package inspect | build | extract
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -239,10 +240,12 @@ bool BuildDate(const Arguments& args, platform::LocalDate& date) {
       PrintError("SOURCE_DATE_EPOCH is not a number of seconds: '" + epoch + "'");
       return false;
     }
-    std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&when, &parts);
-    date = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+    // The UTC calendar date is arithmetic alone: no time zone is read.
+    namespace chrono = std::chrono;
+    const chrono::year_month_day day{
+        chrono::floor<chrono::days>(chrono::sys_seconds{chrono::seconds{seconds}})};
+    date = {static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+            static_cast<int>(static_cast<unsigned>(day.day()))};
     return true;
   }
   date = platform::TodayLocal();

@@ -14,10 +14,6 @@
 namespace kx::cli {
 namespace {
 
-// While interrupts are watched, a wait for the driver wakes this often to
-// take them: the notice comes within this time of the key.
-constexpr std::chrono::milliseconds kInterruptSlice{100};
-
 std::string Timestamp() {
   const platform::LocalTime now = platform::NowLocal();
   char text[96];
@@ -65,7 +61,7 @@ TerminalWindow::TerminalWindow(TerminalAnswers answers, Language language, std::
 void TerminalWindow::ClearBar() {
   if (!barVisible_) return;
   // The bar's line becomes the open line again, shown whole.
-  std::fprintf(out_, "\r\033[K%s", openLine_.c_str());
+  Put("\r\033[K" + openLine_);
   barVisible_ = false;
   lineBroken_ = false;
 }
@@ -88,38 +84,40 @@ void TerminalWindow::LogLine(const std::string& line) {
 void TerminalWindow::Write(const std::string& text) {
   // On a terminal the open line is printed as it grows; elsewhere only
   // whole lines are, so that progress lines never split a log line.
+  std::string shown;
   for (char c : WithLf(text)) {
     if (drawBar_ && lineBroken_) {
       // Other output cut the line: show it again from its start.
-      std::fputs(openLine_.c_str(), out_);
+      shown += openLine_;
       lineBroken_ = false;
     }
     if (c == '\n') {
-      if (!drawBar_) std::fputs(openLine_.c_str(), out_);
-      std::fputc('\n', out_);
+      if (!drawBar_) shown += openLine_;
+      shown += '\n';
       LogLine(openLine_);
       openLine_.clear();
       brokenAt_ = 0;
     } else {
       openLine_ += c;
-      if (drawBar_) std::fputc(c, out_);
+      if (drawBar_) shown += c;
     }
   }
-  std::fflush(out_);
+  Put(shown);
 }
+
+void TerminalWindow::Put(const std::string& text) { platform::WriteText(out_, text); }
 
 void TerminalWindow::BreakLine() {
   ClearBar();
   if (drawBar_) {
     if (!openLine_.empty() && !lineBroken_) {
-      std::fputc('\n', out_);
+      Put("\n");
       lineBroken_ = true;
     }
   } else if (openLine_.size() > brokenAt_) {
-    std::fprintf(out_, "%s\n", openLine_.c_str());
+    Put(openLine_ + "\n");
     brokenAt_ = openLine_.size();
   }
-  std::fflush(out_);
 }
 
 void TerminalWindow::SetLogText(const std::string& text) {
@@ -139,19 +137,18 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
   const std::string progress = logWithProgress.substr(shown_.size());
   if (!drawBar_) {
     BreakLine();
-    std::fprintf(out_, "%s\n", progress.c_str());
-    std::fflush(out_);
+    Put(progress + "\n");
     return;
   }
   constexpr int kWidth = 30;
   int filled = percent < 0 ? 0 : percent > 100 ? kWidth : percent * kWidth / 100;
-  std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
+  std::string bar = "[";
+  bar.append(filled, '#').append(kWidth - filled, ' ').append("] ");
   // The cursor is at the end of the open line, or at the start of a fresh
   // line below other output (a question and its answer, a status line):
   // either way the line is drawn anew from its start, and once drawn the
   // open line is whole on it again, so nothing that follows repeats it.
-  std::fprintf(out_, "\r\033[K%s %s%s", openLine_.c_str(), bar.c_str(), progress.c_str());
-  std::fflush(out_);
+  Put("\r\033[K" + openLine_ + " " + bar + progress);
   barVisible_ = true;
   lineBroken_ = false;
 }
@@ -159,8 +156,7 @@ void TerminalWindow::ShowProgress(const std::string& logWithProgress, std::int32
 void TerminalWindow::SetStatusText(const std::string& text) {
   if (text.empty()) return;
   BreakLine();
-  std::fprintf(out_, "[%s]\n", text.c_str());
-  std::fflush(out_);
+  Put("[" + text + "]\n");
 }
 
 MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon icon,
@@ -170,24 +166,19 @@ MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon i
   // The text as the string table gives it; only what was filled into it (a
   // board id, a file name) can hold control characters, and those are shown
   // escaped.
-  std::fprintf(out_, "\n%s\n%s\n", heading.c_str(), ForTerminalLines(text).c_str());
+  Put("\n" + heading + "\n" + ForTerminalLines(text) + "\n");
   LogLine(heading + " " + text);
-  if (buttons == MessageButtons::kOk) {
-    std::fflush(out_);
-    return MessageAnswer::kOk;
-  }
+  if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
   if (answers_.downgrade) {
-    std::fprintf(out_, "[y/N] %s (answered by %s)\n", *answers_.downgrade ? "y" : "n",
-                 *answers_.downgrade ? "--yes" : "--no");
+    Put(*answers_.downgrade ? "[y/N] y (answered by --yes)\n" : "[y/N] n (answered by --no)\n");
     return *answers_.downgrade ? MessageAnswer::kYes : MessageAnswer::kNo;
   }
   if (!answers_.interactive) {
     // Nobody to ask: an older version is never written unattended.
-    std::fprintf(out_, "[y/N] n (no terminal to ask and neither --yes nor --no)\n");
+    Put("[y/N] n (no terminal to ask and neither --yes nor --no)\n");
     return MessageAnswer::kNo;
   }
-  std::fprintf(out_, "[y/N] ");
-  std::fflush(out_);
+  Put("[y/N] ");
   std::string reply;
   const platform::NativeHandle interrupts =
       interrupts_ != nullptr ? interrupts_->waitable() : platform::kNoHandle;
@@ -198,11 +189,10 @@ MessageAnswer TerminalWindow::ShowMessage(const std::string& text, MessageIcon i
       // An interrupt at the question is the answer No, at once: nothing
       // is being written yet.
       interrupts_->TakeInterrupts();
-      std::fprintf(out_, "\nn (interrupted)\n");
-      std::fflush(out_);
+      Put("\nn (interrupted)\n");
       return MessageAnswer::kNo;
     case LineRead::kEnd:
-      std::fputc('\n', out_);  // the cursor stood after the prompt
+      Put("\n");  // the cursor stood after the prompt
       reply.clear();
       break;
   }
@@ -214,17 +204,17 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
   // can choose (NextDlgOptions::canChooseBoard) and refuses by itself, as it
   // takes a board named with --board without asking.
   BreakLine();
-  std::fprintf(out_, "\n%s\n", Text(601).c_str());
+  std::string list = "\n" + Text(601) + "\n";
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    std::fprintf(out_, "  %zu) %s\n", i + 1, ForTerminal(ids[i]).c_str());
+    list += "  " + std::to_string(i + 1) + ") " + ForTerminal(ids[i]) + "\n";
   }
+  Put(list);
   const std::string count = std::to_string(ids.size());
   for (int attempt = 1;; ++attempt) {
-    std::fputs(FillTextFields(Text(445), {{"count", count}}).c_str(), out_);
-    std::fflush(out_);
+    Put(FillTextFields(Text(445), {{"count", count}}));
     std::string reply;
     if (ReadAnswerLine(answers_.input, platform::kNoHandle, reply) != LineRead::kLine) {
-      std::fputc('\n', out_);
+      Put("\n");
       choiceProblem_ = "the board choice was cancelled";
       return std::nullopt;
     }
@@ -242,7 +232,7 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
     }
     const std::string why =
         FillTextFields(Text(digits ? 446 : 447), {{"answer", answer}, {"count", count}});
-    std::fprintf(out_, "%s\n", ForTerminal(why).c_str());
+    Put(ForTerminal(why) + "\n");
     if (attempt == kBoardChoiceTries) {
       choiceProblem_ = "no board was chosen: " + std::to_string(kBoardChoiceTries) +
                        " answers named none of the " + count + " boards";
@@ -251,28 +241,22 @@ std::optional<std::string> TerminalWindow::ChooseBoard(const std::vector<std::st
   }
 }
 
-WaitOutcome TerminalWindow::WaitForSignal(platform::AutoResetEvent& event,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  if (interrupts_ == nullptr || !interrupts_->watching()) {
-    if (timeout) return event.WaitFor(*timeout) ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
-    event.Wait();
-    return WaitOutcome::kSignalled;
-  }
-  // The wait goes in slices, so that an interrupt is told while the driver
-  // is still busy; the limit stays that of the whole wait.
+WaitOutcome TerminalWindow::WaitForWake(std::optional<std::chrono::milliseconds> timeout) {
+  // An interrupt nudges the wait (InterruptListener): it is told while the
+  // driver is still busy, and the wait goes on to its limit.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  std::optional<Clock::time_point> deadline;
+  if (timeout) deadline = Clock::now() + *timeout;
   for (;;) {
     NoticeInterrupts();
-    std::chrono::milliseconds slice = kInterruptSlice;
-    if (timeout) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left <= std::chrono::milliseconds::zero()) {
-        return event.TryWait() ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
-      }
-      slice = std::min(slice, left);
+    switch (waker_.Wait(deadline)) {
+      case WakeWait::kWoken:
+        return WaitOutcome::kSignalled;
+      case WakeWait::kTimedOut:
+        return WaitOutcome::kTimedOut;
+      case WakeWait::kNudged:
+        break;
     }
-    if (event.WaitFor(slice)) return WaitOutcome::kSignalled;
   }
 }
 
@@ -294,8 +278,7 @@ void TerminalWindow::NoticeInterrupts() {
   interruptNoticed_ = true;
   const std::string notice = FillTextFields(Text(444), {{"label", WrittenLabel()}});
   BreakLine();
-  std::fprintf(notices_, "%s\n", ForTerminal(notice).c_str());
-  std::fflush(notices_);
+  platform::WriteText(notices_, ForTerminal(notice) + "\n");
   LogLine(notice);
 }
 
@@ -303,8 +286,7 @@ void TerminalWindow::Finish() {
   ClearBar();
   if (!openLine_.empty()) {
     if (drawBar_ ? !lineBroken_ : openLine_.size() > brokenAt_) {
-      if (!drawBar_) std::fputs(openLine_.c_str(), out_);
-      std::fputc('\n', out_);
+      Put(drawBar_ ? std::string("\n") : openLine_ + "\n");
     }
     LogLine(openLine_);
     openLine_.clear();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "camera/condition_waker.h"
 #include "camera/update_dialog_window.h"
 #include "platform/console.h"
 #include "platform/interrupt_watch.h"
@@ -46,14 +48,19 @@ class TerminalWindow : public UpdateDialogWindow {
   MessageAnswer ShowMessage(const std::string& text, MessageIcon icon,
                             MessageButtons buttons) override;
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override;
-  WaitOutcome WaitForSignal(platform::AutoResetEvent& event,
-                            std::optional<std::chrono::milliseconds> timeout) override;
+  Waker& DriverWaker() override { return waker_; }
+  WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) override;
   void EndDialog(DialogResult result) override { result_ = result; }
 
   // While the components are written: the interrupts that reach the run
   // (null: none are watched). The first one is told once, naming the
   // component being written; at the question, one answers No.
   void WatchInterrupts(platform::InterruptWatch* watch) { interrupts_ = watch; }
+  // What the interrupt watch calls when interrupts arrive: it ends a wait
+  // for the driver, which tells the first and waits on.
+  std::function<void()> InterruptListener() {
+    return [this] { waker_.Nudge(); };
+  }
 
   // Ends the log's last line, if open, and the log file's.
   void Finish();
@@ -65,6 +72,9 @@ class TerminalWindow : public UpdateDialogWindow {
 
  private:
   void Write(const std::string& text);  // log text, CR LF as line breaks
+  // Every byte for the screen goes through here: UTF-8 text reaches a
+  // console as characters (platform::WriteText), flushed at once.
+  void Put(const std::string& text);
   void ClearBar();
   void BreakLine();  // makes room below an unfinished log line
   void LogLine(const std::string& line);
@@ -85,6 +95,7 @@ class TerminalWindow : public UpdateDialogWindow {
   bool lineBroken_ = false;    // on a terminal: the open line was cut by other output
   std::size_t brokenAt_ = 0;   // elsewhere: how much of the open line is printed
   platform::InterruptWatch* interrupts_ = nullptr;
+  ConditionWaker waker_;
   bool interruptNoticed_ = false;
   std::optional<DialogResult> result_;
   std::string choiceProblem_;

@@ -231,22 +231,24 @@ TEST(TerminalWindowTest, BoardChoiceAsksThreeTimes) {
       << out.text();
 }
 
-// The waits in slices keep the whole wait's limit, and a signal from the
-// driver's thread still ends them.
+// Waits with interrupts watched keep their limit, a wake from the driver's
+// thread ends them, a wake from before ends the next one at once, and a
+// nudge for an interrupt does not end one.
 TEST(TerminalWindowTest, WatchedWaitsKeepTheirOutcome) {
   Capture out;
   TerminalAnswers answers;
-  platform::InterruptWatch watch;
   TerminalWindow window(answers, Language::kEnglish, out.file(), false);
+  platform::InterruptWatch watch(window.InterruptListener());
   window.WatchInterrupts(&watch);
-  platform::AutoResetEvent event;
-  EXPECT_EQ(window.WaitForSignal(event, std::chrono::milliseconds(1)), WaitOutcome::kTimedOut);
-  EXPECT_EQ(window.WaitForSignal(event, std::chrono::milliseconds(250)), WaitOutcome::kTimedOut);
-  std::thread driver([&] { event.Signal(); });
-  EXPECT_EQ(window.WaitForSignal(event, std::nullopt), WaitOutcome::kSignalled);
+  EXPECT_EQ(window.WaitForWake(std::chrono::milliseconds(1)), WaitOutcome::kTimedOut);
+  window.InterruptListener()();  // an interrupt's nudge: told if any, then the wait goes on
+  EXPECT_EQ(window.WaitForWake(std::chrono::milliseconds(250)), WaitOutcome::kTimedOut);
+  std::thread driver([&] { window.DriverWaker().Wake(); });
+  EXPECT_EQ(window.WaitForWake(std::nullopt), WaitOutcome::kSignalled);
   driver.join();
-  event.Signal();
-  EXPECT_EQ(window.WaitForSignal(event, std::chrono::milliseconds(1)), WaitOutcome::kSignalled);
+  window.DriverWaker().Wake();
+  EXPECT_EQ(window.WaitForWake(std::chrono::milliseconds(1)), WaitOutcome::kSignalled);
+  window.WatchInterrupts(nullptr);
 }
 
 }  // namespace

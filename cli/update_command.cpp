@@ -17,6 +17,8 @@
 #include "cli/log_lines.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_window.h"
+#include "history/record_run.h"
+#include "platform/record_file.h"
 #include "platform/console.h"
 #include "platform/interrupt_watch.h"
 
@@ -110,7 +112,8 @@ std::string BoardOpenProblemText(const CNextDlg& dialog) {
 }  // namespace
 
 int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions& global) {
-  Arguments args(words, {"yes", "no", "check", "json"}, {"board", "log-file", "event-timeout"});
+  Arguments args(words, {"yes", "no", "check", "json"},
+                 {"board", "log-file", "event-timeout", "history"});
   if (!args.ok() || !args.positional().empty() || (args.Has("yes") && args.Has("no"))) {
     PrintError(!args.ok() ? args.error()
                : args.Has("yes") && args.Has("no") ? "--yes and --no exclude each other"
@@ -142,6 +145,16 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
     }
   }
 
+  // A history file named on the line is tried as the log file is: a name
+  // that cannot take the record ends the run before anything happens.
+  const HistoryPlace history = CurrentHistoryPlace(args.Value("history"));
+  if (args.Value("history")) {
+    if (const platform::AppendStatus probe = platform::ProbeRecordFile(history.path); !probe) {
+      PrintError("--history " + history.path + ": " + platform::DescribeAppendStatus(probe));
+      return kExitUsage;
+    }
+  }
+
   auto driver = LoadDriver(global.driver);
   if (!driver) return kExitNoDriver;
 
@@ -169,13 +182,18 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
     } else {
       // While the components are written nothing the user does stops the
       // run: an interrupted write can leave a board that does not start.
-      platform::InterruptWatch interrupts;
+      platform::InterruptWatch interrupts(window.InterruptListener());
       window.WatchInterrupts(&interrupts);
       dialog.OnStart();
       window.WatchInterrupts(nullptr);
     }
   }
   window.Finish();
+  // Before the dialog goes: the record is written under its board lock.
+  const HistoryEntry recorded = RecordRunInHistory(dialog, "kxupdate", history);
+  if (!recorded.problem.empty()) {
+    PrintError("warning: the run was not added to the history: " + recorded.problem);
+  }
   if (logFile && !logFile->WriteProblem().empty()) {
     PrintError("warning: the log file " + logFile->path() +
                " could not be written to the end: " + logFile->WriteProblem());
@@ -233,6 +251,9 @@ int RunUpdateCommand(const std::vector<std::string>& words, const GlobalOptions&
       out.Key(traits.label).Number(std::int64_t{dialog.RetryCounts()[static_cast<std::size_t>(traits.component)]});
     }
     out.EndObject();
+    out.Key("written").BeginArray();
+    for (Component component : dialog.WrittenComponents()) out.String(TraitsOf(component).label);
+    out.EndArray();
     out.Key("settings_written").Bool(!dialog.SettingsWriteFailed());
     out.Key("settings_error").String(dialog.SettingsWriteFailureReason());
     if (!plans.empty()) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "camera/driver_library.h"
+
 namespace kx::cli {
 namespace {
 
@@ -11,17 +13,23 @@ struct Usage {
   const char* options;  // one option a line, "  --name VALUE  what it does"
 };
 
-constexpr const char* kGlobalOptions =
-    "options of every command:\n"
-    "  --driver LIB       the driver library to load (else KXUPDATE_DRIVER, else libTessera.so)\n"
-    "  --simulate         use the simulated board (board file $KXSIM_BOARD or ./kxsim-board.ini)\n"
-    "  --lang en|ja       the language of the texts (else LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
-    "  -h, --help         this help\n";
+// The default driver as this system names it (libTessera.so, Tessera.dll).
+std::string GlobalOptions() {
+  return "options of every command:\n"
+         "  --driver LIB       the driver library to load (else KXUPDATE_DRIVER, else " +
+         DefaultDriverLibraryName() +
+         ")\n"
+         "  --simulate         use the simulated board (board file $KXSIM_BOARD or "
+         "./kxsim-board.ini)\n"
+         "  --lang en|ja       the language of the texts (else LANGUAGE, LC_ALL, LC_MESSAGES, "
+         "LANG)\n"
+         "  -h, --help         this help\n";
+}
 
-constexpr std::array<Usage, 10> kUsages{{
+constexpr std::array<Usage, 11> kUsages{{
     {"update",
      "usage: kxupdate update [--board ID] [--yes|--no] [--check] [--json]\n"
-     "                       [--log-file FILE] [--event-timeout SECONDS]\n",
+     "                       [--log-file FILE] [--event-timeout SECONDS] [--history FILE]\n",
      "Updates a board from the update data in the working directory.\n"
      "  --board ID               the board to update (else the only one, or a choice on a terminal)\n"
      "  --yes                    write an FPGA or boot image that is not newer than the installed one\n"
@@ -29,7 +37,16 @@ constexpr std::array<Usage, 10> kUsages{{
      "  --check                  stop at the update decision: say what Start would do; change no file\n"
      "  --json                   one JSON object on standard output; the log goes to standard error\n"
      "  --log-file FILE          append the run's log to FILE, each line time-stamped\n"
-     "  --event-timeout SECONDS  end the run as failed when the driver is silent that long\n"},
+     "  --event-timeout SECONDS  end the run as failed when the driver is silent that long\n"
+     "  --history FILE           record the run in FILE (else $KXUPDATE_HISTORY, else\n"
+     "                           /var/lib/kxupdate/history.jsonl for root and\n"
+     "                           $XDG_STATE_HOME/kxupdate/history.jsonl for other users);\n"
+     "                           runs with --check and runs that open no board are not recorded\n"},
+    {"history", "usage: kxupdate history [--board ID] [--json] [--history FILE]\n",
+     "Shows the update runs recorded on this machine, one line per run, oldest first.\n"
+     "  --board ID       only the runs of this board\n"
+     "  --json           a JSON object: the file, its records, the damaged lines skipped\n"
+     "  --history FILE   the history file to read (else as kxupdate update chooses it)\n"},
     {"boards", "usage: kxupdate boards [--json]\n",
      "Lists the boards of the KX58 model, as the driver reports them.\n"
      "  --json   a JSON object instead of one id a line\n"},
@@ -83,7 +100,10 @@ const std::string& ToolUsage() {
       "       kxupdate help [COMMAND]\n"
       "commands:\n"
       "  update [--board ID] [--yes|--no] [--check] [--json] [--log-file FILE]\n"
-      "         [--event-timeout SECONDS]         update the board from this folder's update data\n"
+      "         [--event-timeout SECONDS] [--history FILE]\n"
+      "                                           update the board from this folder's update data\n"
+      "  history [--board ID] [--json] [--history FILE]\n"
+      "                                           the update runs recorded on this machine\n"
       "  boards [--json]                          the boards of the KX58 model\n"
       "  versions [--board ID] [--json]           a board's installed versions\n"
       "  errors [CODE] [--json]                   the driver error table\n"
@@ -92,14 +112,14 @@ const std::string& ToolUsage() {
       "  package build [DIR] [--date YYYY-MM-DD]  rebuild DERadori.kx from component files\n"
       "  package extract [FILE] --out DIR         write each component's image to a file\n"
       "  srec FILE -o OUT                         S-record file to binary image\n") +
-      kGlobalOptions;
+      GlobalOptions();
   return text;
 }
 
 std::optional<std::string> CommandUsage(const std::string& command) {
   const Usage* usage = Find(command);
   if (usage == nullptr) return std::nullopt;
-  return std::string(usage->synopsis) + "\n" + usage->options + "\n" + kGlobalOptions;
+  return std::string(usage->synopsis) + "\n" + usage->options + "\n" + GlobalOptions();
 }
 
 std::optional<std::string> CommandSynopsis(const std::string& command) {

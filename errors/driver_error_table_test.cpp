@@ -1,4 +1,5 @@
 #include "errors/driver_error_table.h"
+#include "platform/bounded_string.h"
 #include "tests/text_checks.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class Buffer {
 
   // The string up to the first zero byte.
   std::string Text() const {
-    return std::string(bytes_.data(), ::strnlen(bytes_.data(), bytes_.size()));
+    return std::string(bytes_.data(), platform::BoundedLength(bytes_.data(), bytes_.size()));
   }
 
   bool Untouched() const {

@@ -1,25 +1,31 @@
 #include "fuzz/fuzz_scratch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 namespace kx::fuzz {
 namespace {
 
+// A new folder under the system's temporary folder ($TMPDIR on POSIX): a
+// name that is taken is never used, so no other process's folder is shared.
 std::string MakeFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kx-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("kx fuzz: mkdtemp");
-    std::abort();
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  const fs::path base = fs::temp_directory_path(failed);
+  std::random_device seed;
+  std::mt19937_64 names(seed());
+  for (int attempt = 0; !failed && attempt < 100; ++attempt) {
+    const fs::path folder = base / ("kx-fuzz-" + std::to_string(names()));
+    if (fs::create_directory(folder, failed)) {
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, failed);
+      if (!failed) return folder.string();
+    }
   }
-  return pattern;
+  std::fprintf(stderr, "kx fuzz: cannot make a scratch folder: %s\n", failed.message().c_str());
+  std::abort();
 }
 
 void RemoveFolder() {
@@ -40,22 +46,13 @@ const std::string& ScratchFolder() {
 std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }
 
 void WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::perror(path.c_str());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "kx fuzz: cannot write %s\n", path.c_str());
     std::abort();
   }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::perror(path.c_str());
-      std::abort();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
 }
 
 }  // namespace kx::fuzz

@@ -13,12 +13,11 @@
 // completed, failed or cancelled and never hangs (the event wait times out
 // after 1 ms); error code 6 exactly when failed; the log ends as the ending
 // requires; the driver got the package's images, in component order.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +54,8 @@ const std::array<std::string, kVariants>& Folders() {
     std::array<std::string, kVariants> made;
     for (std::size_t v = 0; v < kVariants; ++v) {
       made[v] = kx::fuzz::ScratchPath("run" + std::to_string(v));
-      KX_FUZZ_REQUIRE(mkdir(made[v].c_str(), 0700) == 0);
+      std::error_code failed;
+      KX_FUZZ_REQUIRE(std::filesystem::create_directory(made[v], failed));
       const std::vector<std::uint8_t> stored = kx::testing::StoredPackage(Variant(v), 3);
       kx::fuzz::WriteWholeFile(made[v] + "/" + kx::kPackageFileName, stored.data(), stored.size());
     }
@@ -108,15 +108,22 @@ void CheckFailureLog(const kx::CNextDlg& dialog) {
 class WorkingFolder {
  public:
   explicit WorkingFolder(const std::string& folder) {
-    KX_FUZZ_REQUIRE(getcwd(previous_, sizeof previous_) != nullptr);
-    KX_FUZZ_REQUIRE(chdir(folder.c_str()) == 0);
+    std::error_code failed;
+    previous_ = std::filesystem::current_path(failed);
+    KX_FUZZ_REQUIRE(!failed);
+    std::filesystem::current_path(folder, failed);
+    KX_FUZZ_REQUIRE(!failed);
   }
-  ~WorkingFolder() { KX_FUZZ_REQUIRE(chdir(previous_) == 0); }
+  ~WorkingFolder() {
+    std::error_code failed;
+    std::filesystem::current_path(previous_, failed);
+    KX_FUZZ_REQUIRE(!failed);
+  }
   WorkingFolder(const WorkingFolder&) = delete;
   WorkingFolder& operator=(const WorkingFolder&) = delete;
 
  private:
-  char previous_[4096];
+  std::filesystem::path previous_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <span>
 
 #include "platform/environment.h"
@@ -44,8 +45,14 @@ std::string_view DefaultVersion(std::int32_t versionKind) {
 
 // Every change of the board file by this library's threads goes through
 // this lock, then through the board file's lock file (which also holds off
-// other processes). Constant-initialised: usable from any static's destructor.
-constinit std::mutex g_boardFileLock;
+// other processes). Never destroyed, so that any static's destructor may
+// still take it (a constant-initialised std::mutex would do the same, but
+// MinGW's std::mutex has no constant constructor).
+std::mutex& BoardFileLock() {
+  alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+  static std::mutex* const lock = ::new (storage) std::mutex;
+  return *lock;
+}
 
 enum class Reading { kRead, kMissing, kNotRegular, kTooLarge, kUnreadable };
 
@@ -171,7 +178,7 @@ BoardFile BoardFile::Load(const std::string& path) {
   if (reading == Reading::kMissing) {
     // Made under the lock, and only if no other camera or process has made
     // it meanwhile; without the lock it reads as the default all the same.
-    std::lock_guard guard(g_boardFileLock);
+    std::lock_guard guard(BoardFileLock());
     platform::FileLock lock;
     if (lock.Acquire(path) == platform::FileLockStatus::kLocked) {
       reading = ReadText(path, text);
@@ -288,7 +295,7 @@ void BoardFileEdit::Set(std::string_view section, std::string_view key, std::str
 
 BoardFileStatus UpdateBoardFile(const std::string& path,
                                 const std::function<void(BoardFileEdit&)>& change) {
-  std::lock_guard guard(g_boardFileLock);
+  std::lock_guard guard(BoardFileLock());
   platform::FileLock lock;
   if (lock.Acquire(path) != platform::FileLockStatus::kLocked) return BoardFileStatus::kNotLocked;
   std::string text;

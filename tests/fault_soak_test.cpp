@@ -172,7 +172,10 @@ TEST(FaultSoakTest, ThousandUpdatesEndAsTheirFaultsCallFor) {
         EXPECT_EQ(window.messages.back().text.find("(Error Code:06)") != std::string::npos, true);
         // The components before the failing one were written, the ones after not.
         std::string before;
-        for (std::size_t i = 0; i < s.component; ++i) before += (before.empty() ? "" : ",") + std::string(kLabels[i]);
+        for (std::size_t i = 0; i < s.component; ++i) {
+          if (!before.empty()) before += ',';
+          before += kLabels[i];
+        }
         EXPECT_EQ(written.compare(0, before.size(), before), 0) << written;
         for (std::size_t i = s.component + 1; i < 4; ++i) {
           EXPECT_EQ(written.find(kLabels[i]), std::string::npos) << written;

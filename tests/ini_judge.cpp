@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/testing/system_ini.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::testing {
@@ -15,6 +16,16 @@ JudgedIni::JudgedIni(const std::string& path) : JudgedIni(std::move(ReadAll({pat
 std::vector<JudgedIni> JudgedIni::ReadAll(const std::vector<std::string>& paths) {
   std::vector<JudgedIni> files;
   for (std::size_t i = 0; i < paths.size(); ++i) files.push_back(JudgedIni());
+  // Where the system reads INI files itself (Windows), it is the judge: no
+  // Python runs there.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::optional<std::vector<SystemIniEntry>> entries = SystemIniEntries(paths[i]);
+    if (!entries) break;
+    for (const SystemIniEntry& entry : *entries) {
+      files[i].entries_.push_back({entry.section, entry.key, entry.value});
+    }
+    if (i + 1 == paths.size()) return files;
+  }
   std::string command = "python3 '" + SourceDir() + "/tests/ini_judge.py' read-many";
   for (const std::string& path : paths) command += " '" + path + "'";
   int status = -1;
@@ -68,6 +79,14 @@ std::optional<std::string> JudgedIni::Get(const std::string& section,
 std::string JudgedIni::GetOr(const std::string& section, const std::string& key,
                              const std::string& fallback) const {
   return Get(section, key).value_or(fallback);
+}
+
+std::string JudgedIni::Lines() const {
+  std::string lines;
+  for (const Entry& entry : entries_) {
+    lines += entry.section + "\t" + entry.key + "\t" + entry.value + "\n";
+  }
+  return lines;
 }
 
 }  // namespace kx::testing

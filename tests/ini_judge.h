@@ -1,5 +1,7 @@
-// Test fixture: INI files as an outside judge reads them, Python's
-// configparser through tests/ini_judge.py.
+// Test fixture: INI files as an outside judge reads them: Python's
+// configparser through tests/ini_judge.py, or, where the system reads INI
+// files itself (Windows), the system's own profile functions
+// (platform/testing/system_ini.h).
 #pragma once
 
 #include <optional>
@@ -24,6 +26,8 @@ class JudgedIni {
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;
   std::string GetOr(const std::string& section, const std::string& key,
                     const std::string& fallback) const;
+  // Every entry in file order, one "section<TAB>key<TAB>value" line each.
+  std::string Lines() const;
 
  private:
   JudgedIni() = default;

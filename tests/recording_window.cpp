@@ -29,11 +29,20 @@ std::optional<std::string> RecordingWindow::ChooseBoard(const std::vector<std::s
   return boardChoice;
 }
 
-WaitOutcome RecordingWindow::WaitForSignal(platform::AutoResetEvent& event,
-                                           std::optional<std::chrono::milliseconds> timeout) {
+WaitOutcome RecordingWindow::WaitForWake(std::optional<std::chrono::milliseconds> timeout) {
   ++waits;
-  auto limit = timeout ? std::min(*timeout, waitCap) : waitCap;
-  return event.WaitFor(limit) ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
+  const auto deadline =
+      std::chrono::steady_clock::now() + (timeout ? std::min(*timeout, waitCap) : waitCap);
+  for (;;) {
+    switch (waker.Wait(deadline)) {
+      case WakeWait::kWoken:
+        return WaitOutcome::kSignalled;
+      case WakeWait::kTimedOut:
+        return WaitOutcome::kTimedOut;
+      case WakeWait::kNudged:
+        break;  // nobody nudges a test's window; wait on
+    }
+  }
 }
 
 }  // namespace kx::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/condition_waker.h"
 #include "camera/update_dialog_window.h"
 #include "tests/wait_until.h"
 
@@ -50,9 +51,11 @@ class RecordingWindow : public UpdateDialogWindow {
   MessageAnswer ShowMessage(const std::string& text, MessageIcon icon,
                             MessageButtons buttons) override;
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override;
-  WaitOutcome WaitForSignal(platform::AutoResetEvent& event,
-                            std::optional<std::chrono::milliseconds> timeout) override;
+  Waker& DriverWaker() override { return waker; }
+  WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) override;
   void EndDialog(DialogResult r) override { result = r; }
+
+  ConditionWaker waker;
 };
 
 }  // namespace kx::testing

@@ -13,7 +13,10 @@ std::string SRecordLine(int type, std::uint32_t address, const std::vector<std::
   unsigned sum = 0;
   for (auto b : bytes) sum += b;
   bytes.push_back(static_cast<std::uint8_t>(~sum));
-  std::string line = "S" + std::to_string(type);
+  // Appended to, not "S" + std::to_string(type): GCC 12 at -O3 reports a
+  // false -Wrestrict overlap for that prepend.
+  std::string line = "S";
+  line += std::to_string(type);
   char hex[3];
   for (auto b : bytes) {
     std::snprintf(hex, sizeof hex, "%02X", b);

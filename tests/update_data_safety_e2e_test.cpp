@@ -77,7 +77,7 @@ TEST(UpdateDataSafetyTest, FirmwareFileWithoutADataByteIsTheWrongKind) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"CR alone", "\r"},
-      {"Ctrl-Z first", "\x1A" + SRecordText(PatternBytes(64, 5))},
+      {"Ctrl-Z first", std::string("\x1A").append(SRecordText(PatternBytes(64, 5)))},
       {"header alone", "S0030000FC\n"},
   };
   for (const auto& [what, text] : cases) {

@@ -113,18 +113,25 @@ Images Package(const char* fpga1, const char* fpga2, const char* appl, const cha
 Images Samples() {
   Images images;
   for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/samples")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     if (name.rfind("KX", 0) != 0) continue;
     std::filesystem::copy_file(entry.path(), name);
     if (name.rfind("KXFPGA1v", 0) == 0) images[0] = ReadFileBytes(name);
     if (name.rfind("KXFPGA2v", 0) == 0) images[1] = ReadFileBytes(name);
     const std::size_t c = name.rfind("KXFirmv", 0) == 0 ? 2 : name.rfind("KXBootv", 0) == 0 ? 3 : 4;
     if (c < 4) {
+#ifdef KX_JUDGED_SAMPLES
+      // A cross build's tests run where GNU objcopy cannot be started: the
+      // build machine ran it on the samples (tests/CMakeLists.txt).
+      images[c] = ReadFileBytes(std::string(KX_JUDGED_SAMPLES) + "/" + name + ".bin");
+      EXPECT_FALSE(images[c].empty()) << name;
+#else
       int status = -1;
       CaptureCommand("objcopy -I srec -O binary " + name + " objcopy.bin", &status);
       EXPECT_EQ(status, 0) << name;
       images[c] = ReadFileBytes("objcopy.bin");
       std::remove("objcopy.bin");
+#endif
     }
   }
   return images;
@@ -642,6 +649,50 @@ TEST(UpdateSequenceTest, SecondUpdateOfABoardBeingUpdatedIsRefused) {
   const JudgedIni board("board.ini");
   EXPECT_EQ(board.GetOr("Written KX58-0001", "Order", ""), "FPGA1,Firm(Appl),Firm(Boot)");
   EXPECT_EQ(board.GetOr("Written KX58-0001", "FPGA1.Size", ""), std::to_string(images[0].size()));
+}
+
+// The log in Japanese on a terminal, as its user sees it (Windows: a
+// console, which gets the texts as UTF-16 characters, and whose escape
+// sequences for the progress bar must be switched on): each line of the log
+// and the closing message show as their characters, and no escape sequence
+// is left on the screen as text.
+TEST(UpdateSequenceTest, JapaneseLogShowsOnTheTerminal) {
+  ScratchDir dir;
+  WriteFileText("board.ini", kOneBoard);
+  AllNewer();
+
+  if (!TerminalSession::Supported()) GTEST_SKIP() << "no terminal a test can drive here";
+  TerminalSession terminal;
+  const std::string here = std::filesystem::current_path().string();
+  testing::ProcessRequest request;
+  request.command = {KXUPDATE_PATH, "--simulate", "--lang", "ja", "update"};
+  request.environment = {{"KXSIM_BOARD", here + "/board.ini"}, {"XDG_RUNTIME_DIR", here}};
+  ASSERT_TRUE(terminal.Start(request, "run.err"));
+  std::string shown;
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    terminal.Drain(shown);
+    return terminal.Ended().has_value();
+  })) << "the run did not end";
+  terminal.Drain(shown);
+  EXPECT_EQ(terminal.Ended(), 0) << ReadFileText("run.err");
+
+  // The terminal's own sequences out (a POSIX terminal hands them over as
+  // they were written; the console has taken out those it acted on).
+  const std::string text = std::regex_replace(shown, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+  for (const char* line : {
+           "初期化しています.....完了",
+           "ファイルをチェックしています.....完了",
+           "ファイルを開いています.....完了",
+           "FPGA1のアップデートをしています.....完了",
+           "FPGA2のアップデートをしています.....完了",
+           "Firm(Appl)のアップデートをしています.....完了",
+           "Firm(Boot)のアップデートをしています.....完了",
+           "KX58アップデートは正常に終了しました。",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nshown:\n" << text;
+  }
+  EXPECT_EQ(text.find("[K"), std::string::npos) << "an escape sequence shown as text:\n" << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
 }  // namespace

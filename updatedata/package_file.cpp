@@ -165,7 +165,8 @@ PackageLoad UpdateDataSet::LoadPackageFromMemory(std::span<const std::uint8_t> s
 PackageLoad UpdateDataSet::TakeStoredPackage(ByteBuffer stored, std::size_t size) {
   PackageLoad load;
   // The seed is the one field stored unscrambled: take it before unscrambling.
-  package::ApplyKeyStream(stored.get(), package::StoredSeed(stored.get()), size);
+  const std::int32_t seed = package::StoredSeed(stored.get());
+  package::ApplyKeyStream(stored.get(), seed, size);
   const package::Header header = package::DecodeHeader(stored.get());
 
   // Make every new buffer before touching the data set, so that running out
@@ -195,6 +196,7 @@ PackageLoad UpdateDataSet::TakeStoredPackage(ByteBuffer stored, std::size_t size
   m_storedChecksum = header.checksum;
   m_package = std::move(stored);
   m_packageSize = size;
+  m_packageSeed = seed;
   return load;
 }
 

@@ -63,8 +63,9 @@ double GetDouble(const std::uint8_t* at) {
 // Both hot loops are written for the vectoriser; the clones let a machine
 // with AVX2 use it, chosen once at load time. Not under ThreadSanitizer: the
 // clone's resolver runs while the program is relocated, before the
-// sanitizer's runtime is up, and its instrumented code crashes there.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// sanitizer's runtime is up, and its instrumented code crashes there. Nor
+// on Windows: the clones are chosen through an ELF indirect function.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && defined(__ELF__)
 #define KX_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define KX_HOT_LOOP

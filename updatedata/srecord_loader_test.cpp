@@ -54,7 +54,8 @@ std::string Rec(int type, std::uint32_t address, const Bytes& data) {
   for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(address >> 8 * i));
   bytes.insert(bytes.end(), data.begin(), data.end());
   unsigned sum = 0;
-  std::string line = "S" + std::to_string(type);
+  std::string line = "S";
+  line += std::to_string(type);
   for (std::uint8_t b : bytes) {
     sum += b;
     line += Hex(b, 2);
@@ -170,7 +171,7 @@ TEST_F(SRecordLoaderTest, LoadSaysWhyAndCountsDataBytes) {
       {"a record written twice counts twice", Lines({kHeader, kLow16, kLow16}),
        SRecordProblem::kNone, 32},
       {"empty", "", SRecordProblem::kNone, 0},
-      {"Ctrl-Z first", "\x1A" + Lines({kHeader, kLow16}), SRecordProblem::kNone, 0},
+      {"Ctrl-Z first", std::string("\x1A").append(Lines({kHeader, kLow16})), SRecordProblem::kNone, 0},
       {"header alone", Lines({kHeader}), SRecordProblem::kNone, 0},
       {"header and end record", Lines({kHeader, kEnd}), SRecordProblem::kNone, 0},
       {"data records without data", Lines({kHeader, Rec(1, 0x10, {}), Rec(1, 0x20, {})}),
@@ -297,8 +298,8 @@ std::vector<std::string> MalformedLines() {
   std::vector<std::string> lines = {
       "",
       "\r",  // with an LF after it, an empty line
-      " " + good,
-      "s" + good.substr(1),
+      std::string(" ").append(good),
+      std::string("s").append(good.substr(1)),
       "S1",
       "S2",
       "S3",
@@ -323,7 +324,9 @@ std::vector<std::string> MalformedLines() {
   // that a reader trusting the count would accept them, and padding after.
   for (int type = 1; type <= 3; ++type) {
     for (int count = 0; count <= AddressBytes(type); ++count) {
-      std::string line = "S" + std::to_string(type) + Hex(count, 2);
+      std::string line = "S";
+      line += std::to_string(type);
+      line += Hex(count, 2);
       for (int i = 1; i < count; ++i) line += "00";
       if (count > 0) line += Hex(~count & 0xFF, 2);
       lines.push_back(line + "0000000000000000");

@@ -132,6 +132,9 @@ class UpdateDataSet {
   // The unscrambled package as last read, and its length (0: none).
   const std::uint8_t* PackageImage() const { return m_package.get(); }
   std::size_t PackageSize() const { return m_packageSize; }
+  // The seed the last package loaded was stored with: applying its key
+  // stream to PackageImage() gives back the bytes as they were stored.
+  std::int32_t PackageSeed() const { return m_packageSeed; }
 
  private:
   static constexpr std::size_t Index(Component c) { return static_cast<std::size_t>(c); }
@@ -148,6 +151,7 @@ class UpdateDataSet {
   double m_storedChecksum = 0.0;
   ByteBuffer m_package;
   std::size_t m_packageSize = 0;
+  std::int32_t m_packageSeed = 0;
 };
 
 }  // namespace kx

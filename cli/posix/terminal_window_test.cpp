@@ -6,10 +6,13 @@
 
 #include <thread>
 
+#include "cli/log_file.h"
 #include "cli/terminal_test_streams.h"
 #include "cli/terminal_window.h"
 #include "platform/interrupt_watch.h"
 #include "res/string_table.h"
+#include "tests/scratch_dir.h"
+#include "tests/wait_until.h"
 
 namespace kx::cli {
 namespace {
@@ -55,17 +58,47 @@ TEST(TerminalWindowTest, AnInterruptWhileWritingIsToldOnce) {
     TerminalWindow window(answers, c.language, out.file(), false, notices.file());
     window.WatchInterrupts(&watch);
     window.SetLogText(c.log);
-    platform::AutoResetEvent event;
     for (int i = 0; i < 3; ++i) {
       raise(SIGINT);
-      event.Signal();
-      EXPECT_EQ(window.WaitForSignal(event, std::nullopt), WaitOutcome::kSignalled);
+      window.DriverWaker().Wake();
+      EXPECT_EQ(window.WaitForWake(std::nullopt), WaitOutcome::kSignalled);
     }
     raise(SIGTERM);
     window.ShowProgress(c.log + "50[%]", 50);
     EXPECT_EQ(notices.text(), c.notice);
     window.WatchInterrupts(nullptr);
   }
+}
+
+// An interrupt while the run waits for the driver is told during that wait,
+// not when the driver next calls: the watch's listener nudges the wait. The
+// driver here wakes the run only once the notice is in the log file; a wait
+// that did not hear the interrupt would keep it waiting until the guard.
+TEST(TerminalWindowTest, AnInterruptIsToldWhileTheDriverIsSilent) {
+  kx::testing::ScratchDir dir;
+  std::string problem;
+  const std::unique_ptr<LogFile> log = LogFile::Open("run.log", problem);
+  ASSERT_NE(log, nullptr) << problem;
+  Capture out, notices;
+  TerminalAnswers answers;
+  answers.logFile = log.get();
+  TerminalWindow window(answers, Language::kEnglish, out.file(), false, notices.file());
+  platform::InterruptWatch watch(window.InterruptListener());
+  window.WatchInterrupts(&watch);
+  window.SetLogText("Initializing.....Completed\r\nUpdates FPGA2.....");
+  bool told = false;
+  std::thread driver([&] {
+    raise(SIGINT);
+    told = kx::testing::WaitUntil([] {
+      return kx::testing::ReadFileText("run.log").find("Writing FPGA2: interrupting now") !=
+             std::string::npos;
+    });
+    window.DriverWaker().Wake();
+  });
+  EXPECT_EQ(window.WaitForWake(std::nullopt), WaitOutcome::kSignalled);
+  driver.join();
+  EXPECT_TRUE(told) << "the interrupt was not told while the run waited";
+  window.WatchInterrupts(nullptr);
 }
 
 // At the question an interrupt is the answer No, at once: also with an

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
+#include "platform/executable_name.h"
 #include "platform/system_error.h"
+#include "platform/win32/file_kind.h"
 #include "platform/win32/utf16.h"
 
 namespace kx::platform {
@@ -17,20 +20,9 @@ HMODULE ModuleOf(void* module) { return static_cast<HMODULE>(module); }
 // file name that the system looks for in its places.
 bool IsBareName(const std::string& name) { return name.find_first_of("/\\:") == std::string::npos; }
 
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-}
-
 std::wstring ProgramFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
-    if (length < buffer.size()) return FolderOf(std::wstring(buffer.data(), length));
-    buffer.resize(buffer.size() * 2);
-  }
+  const std::optional<std::string> self = ExecutablePath();
+  return self ? Utf8ToUtf16(win32::FolderOf(*self)) : std::wstring();
 }
 
 std::wstring SystemFolder() {
@@ -120,12 +112,18 @@ std::string DynamicLibrary::InternalName() const {
 LibraryOpening OpenDynamicLibrary(const std::string& name) {
   LibraryOpening opening;
   opening.path = name;
+  const std::optional<std::wstring> wide = Utf8ToUtf16Path(name);
+  if (!wide) {  // not UTF-8: it would name another file
+    opening.problem = LibraryProblem::kCannotLoad;
+    opening.error = SystemErrorText(ERROR_INVALID_NAME);
+    return opening;
+  }
   HMODULE module = nullptr;
   if (IsBareName(name)) {
     // Only the program's folder and the system folder: the default search
     // takes the working folder too, where anyone could put a library for a
     // program run as an administrator.
-    const std::wstring file = Utf8ToUtf16(name);
+    const std::wstring& file = *wide;
     module = ::LoadLibraryExW(file.c_str(), nullptr,
                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
@@ -152,7 +150,7 @@ LibraryOpening OpenDynamicLibrary(const std::string& name) {
   } else {
     // The libraries it needs come from its own folder and the system folder,
     // never from the working folder; that search needs a full path.
-    const std::wstring path = FullPathOf(Utf8ToUtf16(name));
+    const std::wstring path = FullPathOf(*wide);
     module = ::LoadLibraryExW(path.c_str(), nullptr,
                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {

@@ -1,6 +1,6 @@
 #include "platform/named_lock.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
 

@@ -14,20 +14,27 @@ extern char** environ;
 
 namespace kx::testing {
 
+struct TerminalSession::Terminal {
+  int leader = -1;
+  int follower = -1;  // kept open here too, so that the last output stays readable
+};
+
 bool TerminalSession::Supported() { return true; }
 
-TerminalSession::TerminalSession() {
-  leader_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (leader_ < 0 || ::grantpt(leader_) != 0 || ::unlockpt(leader_) != 0) return;
-  const char* name = ::ptsname(leader_);
+TerminalSession::TerminalSession() : terminal_(std::make_unique<Terminal>()) {
+  terminal_->leader = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal_->leader < 0 || ::grantpt(terminal_->leader) != 0 ||
+      ::unlockpt(terminal_->leader) != 0)
+    return;
+  const char* name = ::ptsname(terminal_->leader);
   if (name == nullptr) return;
-  follower_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  terminal_->follower = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios mode{};
-  if (follower_ < 0 || ::tcgetattr(follower_, &mode) != 0) return;
+  if (terminal_->follower < 0 || ::tcgetattr(terminal_->follower, &mode) != 0) return;
   ::cfmakeraw(&mode);
-  if (::tcsetattr(follower_, TCSANOW, &mode) != 0) {
-    ::close(follower_);
-    follower_ = -1;
+  if (::tcsetattr(terminal_->follower, TCSANOW, &mode) != 0) {
+    ::close(terminal_->follower);
+    terminal_->follower = -1;
   }
 }
 
@@ -36,12 +43,12 @@ TerminalSession::~TerminalSession() {
     ::kill(static_cast<pid_t>(pid_), SIGKILL);
     ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
   }
-  if (follower_ >= 0) ::close(follower_);
-  if (leader_ >= 0) ::close(leader_);
+  if (terminal_->follower >= 0) ::close(terminal_->follower);
+  if (terminal_->leader >= 0) ::close(terminal_->leader);
 }
 
 bool TerminalSession::Start(const ProcessRequest& request, const std::string& errorFile) {
-  if (follower_ < 0 || request.command.empty() || pid_ > 0) return false;
+  if (terminal_->follower < 0 || request.command.empty() || pid_ > 0) return false;
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -59,8 +66,8 @@ bool TerminalSession::Start(const ProcessRequest& request, const std::string& er
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, follower_, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, follower_, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, terminal_->follower, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, terminal_->follower, STDOUT_FILENO);
   if (!request.folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, request.folder.c_str());
   }
@@ -75,15 +82,15 @@ bool TerminalSession::Start(const ProcessRequest& request, const std::string& er
 }
 
 bool TerminalSession::Type(const std::string& text) {
-  return leader_ >= 0 &&
-         ::write(leader_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return terminal_->leader >= 0 &&
+         ::write(terminal_->leader, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 void TerminalSession::Drain(std::string& out) {
-  pollfd ready{leader_, POLLIN, 0};
+  pollfd ready{terminal_->leader, POLLIN, 0};
   char buffer[4096];
-  while (leader_ >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-    const ssize_t n = ::read(leader_, buffer, sizeof buffer);
+  while (terminal_->leader >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+    const ssize_t n = ::read(terminal_->leader, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }

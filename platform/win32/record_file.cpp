@@ -1,0 +1,179 @@
+#include "platform/record_file.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kx::platform {
+namespace {
+
+// Readers and appenders lock this one byte far beyond any history's end
+// rather than the data: a Windows lock on a range keeps other handles from
+// reading it, and readers must reach every line but one being written.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+std::wstring ToWide(const std::string& text) {
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (count <= 1) return {};
+  std::wstring out(static_cast<std::size_t>(count - 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), count);
+  return out;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~Handle() { Reset(INVALID_HANDLE_VALUE); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  void Reset(HANDLE handle) {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+AppendStatus Problem(AppendProblem problem, DWORD error = 0) {
+  return {problem, static_cast<int>(error)};
+}
+
+bool LockRecords(HANDLE file, bool exclusive) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(file, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &at) != 0;
+}
+
+// Opens without following a reparse point (a symbolic link or junction)
+// and checks what was opened. A folder is refused before it is opened.
+AppendStatus OpenForAppend(const std::string& path, Handle& file) {
+  const std::wstring name = ToWide(path);
+  const DWORD named = GetFileAttributesW(name.c_str());
+  if (named != INVALID_FILE_ATTRIBUTES) {
+    if (named & FILE_ATTRIBUTE_REPARSE_POINT) return Problem(AppendProblem::kLink);
+    if (named & FILE_ATTRIBUTE_DIRECTORY) return Problem(AppendProblem::kNotRegular);
+  }
+  file.Reset(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE)
+    return Problem(AppendProblem::kCannotOpen, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) {
+    return Problem(AppendProblem::kCannotOpen, GetLastError());
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Problem(AppendProblem::kLink);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return Problem(AppendProblem::kNotRegular);
+  }
+  if (info.nNumberOfLinks > 1) return Problem(AppendProblem::kSeveralNames);
+  return {};
+}
+
+std::string ErrorText(int error) { return "Windows error " + std::to_string(error); }
+
+}  // namespace
+
+std::string DescribeAppendStatus(const AppendStatus& status) {
+  const std::string error = ErrorText(status.error);
+  switch (status.problem) {
+    case AppendProblem::kNone:
+      return "written";
+    case AppendProblem::kCannotOpen:
+      return "cannot be opened or made (" + error + ")";
+    case AppendProblem::kLink:
+      return "a symbolic link (not followed)";
+    case AppendProblem::kNotRegular:
+      return "not a regular file";
+    case AppendProblem::kSeveralNames:
+      return "a file with more than one name (hard link)";
+    case AppendProblem::kForeignOwner:
+      return "owned by another user";
+    case AppendProblem::kCannotLock:
+      return "cannot be locked (" + error + ")";
+    case AppendProblem::kWriteError:
+      return status.error != 0 ? "cannot be written to (" + error + ")"
+                               : "cannot be written to (the write stopped short)";
+    case AppendProblem::kFlushError:
+      return "cannot be flushed to disk (" + error + ")";
+  }
+  return "cannot be written to";
+}
+
+AppendStatus ProbeRecordFile(const std::string& path) {
+  Handle file;
+  return OpenForAppend(path, file);
+}
+
+AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    return Problem(AppendProblem::kWriteError, ERROR_INVALID_PARAMETER);
+  }
+  Handle file;
+  if (const AppendStatus opened = OpenForAppend(path, file); !opened) return opened;
+  if (!LockRecords(file.get(), true)) return Problem(AppendProblem::kCannotLock, GetLastError());
+
+  bool endMissing = false;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((size.QuadPart - 1) & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+    char last = '\n';
+    DWORD read = 0;
+    endMissing = ReadFile(file.get(), &last, 1, &read, &at) && read == 1 && last != '\n';
+  }
+  std::string text;
+  text.reserve(line.size() + 2);
+  if (endMissing) text.push_back('\n');
+  text.append(line.data(), line.size());
+  text.push_back('\n');
+
+  // A handle with append access only writes at the file's end.
+  for (std::size_t done = 0; done < text.size();) {
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                   nullptr)) {
+      return Problem(AppendProblem::kWriteError, GetLastError());
+    }
+    if (written == 0) return Problem(AppendProblem::kWriteError);
+    done += written;
+  }
+  if (!FlushFileBuffers(file.get())) return Problem(AppendProblem::kFlushError, GetLastError());
+  return {};
+}
+
+FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
+  const std::wstring name = ToWide(path);
+  Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {FileProblem::kNotFound, static_cast<int>(error), 0};
+    }
+    if (error == ERROR_ACCESS_DENIED) return {FileProblem::kPermission, static_cast<int>(error), 0};
+    return {FileProblem::kReadError, static_cast<int>(error), 0};
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus::NotRegular(0);
+  if (!LockRecords(file.get(), false)) {
+    return {FileProblem::kReadError, static_cast<int>(GetLastError()), 0};
+  }
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr)) {
+      return {FileProblem::kReadError, static_cast<int>(GetLastError()), 0};
+    }
+    if (read == 0) break;
+    text.append(chunk, read);
+  }
+  contents = std::move(text);
+  return FileStatus::Ok();
+}
+
+}  // namespace kx::platform
