@@ -252,12 +252,10 @@ std::optional<std::string> CNextDlgWindow::ChooseBoard(const std::vector<std::st
   return select.GetSelectedBoard();
 }
 
-WaitOutcome CNextDlgWindow::WaitForSignal(platform::AutoResetEvent& event,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  // The dialog's event is a system event: the wait sleeps on it and on the
-  // thread's input at once, and wakes for whichever comes.
-  const auto handle = reinterpret_cast<HANDLE>(event.waitable());
-  switch (WaitDispatchingMessages(handle, timeout)) {
+WaitOutcome CNextDlgWindow::WaitForWake(std::optional<std::chrono::milliseconds> timeout) {
+  // The wait sleeps on the driver's event and on the thread's input at
+  // once, and wakes for whichever comes.
+  switch (WaitDispatchingMessages(waker_.handle(), timeout)) {
     case MessageWaitResult::kSignalled:
       return WaitOutcome::kSignalled;
     case MessageWaitResult::kQuit:

@@ -10,6 +10,7 @@
 
 #include "camera/next_dlg.h"
 #include "camera/update_dialog_window.h"
+#include "win32app/event_waker.h"
 #include "win32app/message_box.h"
 #include "win32app/modal_dialog.h"
 
@@ -41,8 +42,8 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
   MessageAnswer ShowMessage(const std::string& text, MessageIcon icon,
                             MessageButtons buttons) override;
   std::optional<std::string> ChooseBoard(const std::vector<std::string>& ids) override;
-  WaitOutcome WaitForSignal(platform::AutoResetEvent& event,
-                            std::optional<std::chrono::milliseconds> timeout) override;
+  Waker& DriverWaker() override { return waker_; }
+  WaitOutcome WaitForWake(std::optional<std::chrono::milliseconds> timeout) override;
   void EndDialog(DialogResult result) override;
 
  protected:
@@ -60,6 +61,7 @@ class CNextDlgWindow final : public ModalDialog, public UpdateDialogWindow {
 
   Language language_;
   std::wstring caption_;  // of the message boxes: the executable's base name
+  EventWaker waker_;      // made before the dialog's logic, which holds on to it
   HANDLE pollEvent_;      // never set: the run's wait sleeps on it between looks
   HWND progress_ = nullptr;
   HWND board_ = nullptr;

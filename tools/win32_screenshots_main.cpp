@@ -1,4 +1,4 @@
-// DERadori-screenshots.exe: puts every dialog and message box of DERadori.exe
+// DERadori-win32-screenshots.exe: puts every dialog and message box of DERadori.exe
 // on screen, one after another, in the language the system picks for the
 // user as the wizard does (KX_LANG forces one), and lets the caller
 // photograph each (scripts/screenshots, under Wine on Xvfb, once with an
