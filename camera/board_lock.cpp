@@ -6,15 +6,16 @@
 #include "camera/driver_library.h"
 #include "platform/environment.h"
 #include "platform/named_lock.h"
+#include "platform/utf8_path.h"
 
 namespace kx {
 
 std::string SimulatedBoardFile() {
   namespace fs = std::filesystem;
   const std::string named = platform::EnvironmentVariable("KXSIM_BOARD").value_or("");
-  const fs::path file = !named.empty() ? fs::path(named) : fs::path(kDefaultSimulatedBoardFile);
+  const fs::path file = platform::PathFromUtf8(!named.empty() ? named : kDefaultSimulatedBoardFile);
   std::error_code ignored;
-  return fs::absolute(file, ignored).lexically_normal().string();
+  return platform::Utf8FromPath(fs::absolute(file, ignored).lexically_normal());
 }
 
 BoardLockRule BoardLockRuleFor(const CameraDriver& driver) {
@@ -37,14 +38,15 @@ BoardLockPlace BoardLockPlaceFor(const BoardLockRule& rule, const std::string& b
       break;
   }
   namespace fs = std::filesystem;
-  const fs::path file(rule.path);
+  const fs::path file = platform::PathFromUtf8(rule.path);
   std::error_code ignored;
   fs::path folder = fs::weakly_canonical(file.parent_path(), ignored);
   if (folder.empty()) folder = file.parent_path();
   std::string id = boardId;
   for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return {folder.string(),
-          platform::NamedLock::SafeFileName("." + file.filename().string() + "." + id + ".lock"),
+  return {platform::Utf8FromPath(folder),
+          platform::NamedLock::SafeFileName("." + platform::Utf8FromPath(file.filename()) + "." +
+                                            id + ".lock"),
           platform::LockFolderRule::kAsFound};
 }
 

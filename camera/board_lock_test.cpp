@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -59,7 +60,10 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   const std::string cwd = fs::current_path().string();
   ASSERT_TRUE(fs::create_directory("one"));
   ASSERT_TRUE(fs::create_directory("two"));
-  fs::create_directory_symlink(cwd + "/one", "also-one");
+  // A folder link, where the system lets this user make one (Windows: only
+  // developers and administrators; Wine: not at all).
+  std::error_code noLink;
+  fs::create_directory_symlink(cwd + "/one", "also-one", noLink);
 
   struct Case {
     const char* what;
@@ -76,7 +80,8 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   for (const Case& c : files) {
     SCOPED_TRACE(c.what);
     board.Set(c.variable);
-    EXPECT_EQ(SimulatedBoardFile(), c.boardFile);
+    // As paths: Windows writes its own separator.
+    EXPECT_EQ(fs::path(SimulatedBoardFile()), fs::path(c.boardFile).lexically_normal());
   }
 
   auto place = [](const std::string& file, const std::string& id) {
@@ -86,8 +91,13 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
   EXPECT_EQ(one.folder, fs::canonical(cwd + "/one").string());
   EXPECT_EQ(one.fileName, ".board.ini.kx58-0001.lock");
   EXPECT_EQ(one.folderRule, LockFolderRule::kAsFound);
-  EXPECT_TRUE(SamePlace(one, place(cwd + "/also-one/board.ini", "KX58-0001")))
-      << "one board file through a linked folder";
+  if (!noLink) {
+    EXPECT_TRUE(SamePlace(one, place(cwd + "/also-one/board.ini", "KX58-0001")))
+        << "one board file through a linked folder";
+  } else {
+    std::printf("[ SKIPPED  ] a board file through a linked folder: %s\n",
+                noLink.message().c_str());
+  }
   EXPECT_TRUE(SamePlace(one, place(cwd + "/one/board.ini", "KX58-0001")));
   EXPECT_TRUE(SamePlace(one, place(cwd + "/one/board.ini", "kx58-0001")))
       << "the board's sections ignore letter case, and so does its lock";

@@ -7,7 +7,10 @@
 #include "camera/next_dlg.h"
 #include "platform/file_problem.h"
 #include "platform/private_profile.h"
+#include "platform/system_profile.h"
+#include "platform/testing/text_encoding.h"
 #include "tests/fake_driver.h"
+#include "tests/ini_judge.h"
 #include "tests/recording_window.h"
 #include "tests/scratch_dir.h"
 
@@ -85,10 +88,18 @@ constexpr const char* kUtf8Bom = "utf-8-sig";
 constexpr const char* kUtf16Le = "utf-16-le";  // Notepad's "Unicode"
 constexpr const char* kUtf16Be = "utf-16-be";
 
+// The outside judge: where the system reads INI files itself (Windows), the
+// system, which makes the editors' forms too; elsewhere Python.
+bool SystemJudges() { return platform::HaveSystemProfileFunctions(); }
+
 std::string Judge() { return "python3 '" + SourceDir() + "/tests/ini_judge.py'"; }
 
-// `utf8` as a file in `encoding`, made by Python rather than by our code.
+// `utf8` as a file in `encoding`, made by the system or by Python rather
+// than by our code.
 std::vector<std::uint8_t> Encoded(const std::string& utf8, const char* encoding) {
+  if (std::optional<std::vector<std::uint8_t>> bytes = testing::SystemEncoded(utf8, encoding)) {
+    return *bytes;
+  }
   WriteFileText("judge-in.txt", utf8);
   EXPECT_EQ(RunCommand(Judge() + " encode " + encoding + " < judge-in.txt > judge-out.bin"), 0);
   std::vector<std::uint8_t> bytes = ReadFileBytes("judge-out.bin");
@@ -97,9 +108,11 @@ std::vector<std::uint8_t> Encoded(const std::string& utf8, const char* encoding)
   return bytes;
 }
 
-// What configparser reads from the settings file in `encoding`, as
-// "section<TAB>key<TAB>value" lines; "rejected" when it cannot read it.
+// What the judge reads from the settings file in `encoding`, as
+// "section<TAB>key<TAB>value" lines; "rejected" when it cannot read it. The
+// system tells the form by the file's mark itself.
 std::string JudgeReads(const char* encoding) {
+  if (SystemJudges()) return testing::JudgedIni(kSettingsFileName).Lines();
   int status = -1;
   std::string lines =
       CaptureCommand(Judge() + " read '" + kSettingsFileName + "' " + encoding, &status);
@@ -107,6 +120,7 @@ std::string JudgeReads(const char* encoding) {
 }
 
 void RequireJudge() {
+  if (SystemJudges()) return;
   ASSERT_EQ(RunCommand("python3 -c 'import configparser' >/dev/null 2>&1"), 0)
       << "python3 with configparser is needed to judge the INI files";
 }

@@ -12,6 +12,7 @@
 #include "camera/next_dlg.h"
 #include "platform/environment.h"
 #include "tests/fake_driver.h"
+#include "tests/ini_judge.h"
 #include "tests/package_fixture.h"
 #include "tests/recording_window.h"
 #include "tests/scratch_dir.h"
@@ -19,14 +20,12 @@
 namespace kx {
 namespace {
 
-using testing::CaptureCommand;
 using testing::FakeDriver;
 using testing::FixturePackage;
 using testing::ListWorkingDirectory;
 using testing::PatternBytes;
 using testing::ReadFileText;
 using testing::RecordingWindow;
-using testing::SourceDir;
 using testing::StoredPackage;
 using testing::WriteFileBytes;
 using testing::WriteFileText;
@@ -104,12 +103,9 @@ TEST_F(SettingsWritesTest, ManyRetriesLeaveTheCountsInAnIntactFile) {
   EXPECT_EQ(dialog->RetryCounts(), (std::array<std::int32_t, 4>{300, 0, 1, 200}));
   EXPECT_EQ(dialog->Log().find(kWarning), std::string::npos);
 
-  // Python's configparser reads the whole file as we meant it.
-  int status = -1;
-  const std::string entries =
-      CaptureCommand("python3 " + SourceDir() + "/tests/ini_judge.py read DERadori.ini", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(entries,
+  // An outside judge (configparser; Windows: the system) reads the whole
+  // file as we meant it.
+  EXPECT_EQ(testing::JudgedIni("DERadori.ini").Lines(),
             "Behavior\tMode\t2\n"
             "NumOfRetryPackets\tFPGA2\t0\n"
             "NumOfRetryPackets\tFPGA1\t300\n"

@@ -7,6 +7,7 @@
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
 #include "platform/system_error.h"
+#include "platform/utf8_path.h"
 #include "updatedata/version_text.h"
 
 namespace kx {
@@ -117,7 +118,7 @@ bool CNextDlg::OnInitDialog() {
   const int files = m_updateData.FindUpdateFiles();
   if (files == 0) {
     std::error_code failed;
-    const std::string folder = std::filesystem::current_path(failed).string();
+    const std::string folder = platform::Utf8FromPath(std::filesystem::current_path(failed));
     FailInitialisation(
         403, 3,
         {DataFailureStep::kFindFiles,

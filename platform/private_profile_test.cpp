@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/profile_text.h"
 #include "platform/system_error.h"
+#include "platform/system_profile.h"
+#include "platform/testing/wine.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::platform {
@@ -15,14 +18,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using kx::testing::CaptureCommand;
 using kx::testing::FileExists;
 using kx::testing::ListWorkingDirectory;
 using kx::testing::ReadFileText;
-using kx::testing::RunCommand;
 using kx::testing::ScratchDir;
-using kx::testing::SourceDir;
 using kx::testing::WriteFileText;
+
+// ---------------------------------------------------------------- the system as judge
+
+// Where the system has profile functions of its own (Windows), every table
+// below runs through them too: the system judges ours. Wine's functions (8.0)
+// differ from ours in the cases named here, each with the reason ours stays
+// as it is; Windows itself is held to agree with ours everywhere, since our
+// rules are its documented ones.
+struct WineDifference {
+  const char* what;  // the table's case
+  const char* why;
+};
+
+const WineDifference kWineReadsOtherwise[] = {
+    {"line without '=' is a key with empty value",
+     "Wine gives the caller's default for a key line without '='; ours gives \"\", "
+     "which only a string read can tell apart, and the program reads none"},
+    {"empty key name never matches",
+     "Wine matches an empty key name with a line \"=1\"; ours never looks a nameless key up"},
+};
+
+bool WineReadsOtherwise(const char* what) {
+  for (const WineDifference& d : kWineReadsOtherwise) {
+    if (std::string_view(d.what) == what) return true;
+  }
+  return false;
+}
+
+// A file written the way Wine writes every profile file, from what it read:
+// each line trimmed, blank lines left out, a key line as name=value, a
+// section line as [name], and CR LF after every line. Windows instead edits
+// in place and keeps every byte it does not touch, as ours does.
+std::string AsWineWritesIt(std::string_view text) {
+  std::string written;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = TrimProfile(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty()) continue;
+    const std::size_t close = line.rfind(']');
+    const std::size_t equals = line.find('=');
+    if (line.front() == '[' && close != std::string_view::npos) {
+      written += "[" + std::string(TrimProfile(line.substr(1, close - 1))) + "]";
+    } else if (line.front() != ';' && equals != std::string_view::npos) {
+      written += std::string(TrimProfile(line.substr(0, equals))) + "=" +
+                 std::string(TrimProfile(line.substr(equals + 1)));
+    } else {
+      written += line;
+    }
+    written += "\r\n";
+  }
+  return written;
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -78,6 +131,17 @@ TEST(ReadProfileValueTest, ReadsAsTheOriginalPlatformDoes) {
     EXPECT_EQ(ReadProfileValue(c.text, c.section, c.key, &found), c.value) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
   }
+  if (!HaveSystemProfileFunctions()) return;
+  ScratchDir dir;
+  for (const ReadCase& c : cases) {
+    WriteFileText("judged.ini", c.text);
+    const std::optional<std::string> system = SystemProfileString(c.section, c.key, "judged.ini");
+    if (kx::testing::RunningUnderWine() && WineReadsOtherwise(c.what)) {
+      EXPECT_NE(system, c.found ? std::optional<std::string>(c.value) : std::nullopt) << c.what;
+      continue;
+    }
+    EXPECT_EQ(system, c.found ? std::optional<std::string>(c.value) : std::nullopt) << c.what;
+  }
 }
 
 TEST(ParseProfileIntTest, LeadingDecimalNumberModulo2To32) {
@@ -102,6 +166,20 @@ TEST(ParseProfileIntTest, LeadingDecimalNumberModulo2To32) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParseProfileInt(c.value, 77), c.expected) << c.value;
   EXPECT_EQ(ParseProfileInt("", -1), 4294967295u);
+  if (!HaveSystemProfileFunctions()) return;
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    WriteFileText("judged.ini", std::string("[S]\r\nk=") + c.value + "\r\n");
+    // Wine reads "0x10" as 16. Whether the original does is not settled; ours
+    // takes decimal digits only, and no value the program reads is written
+    // in hex.
+    const bool hex = std::string_view(c.value) == "0x10";
+    if (hex && kx::testing::RunningUnderWine()) {
+      EXPECT_EQ(SystemProfileInt("S", "k", 77, "judged.ini"), 16u);
+      continue;
+    }
+    EXPECT_EQ(SystemProfileInt("S", "k", 77, "judged.ini"), c.expected) << c.value;
+  }
 }
 
 TEST(GetPrivateProfileTest, DefaultsForMissingFileSectionKeyAndEmptyValue) {
@@ -117,7 +195,7 @@ TEST(GetPrivateProfileTest, DefaultsForMissingFileSectionKeyAndEmptyValue) {
   EXPECT_EQ(GetPrivateProfileInt("Other", "Mode", 9, "DERadori.ini"), 9u);
   EXPECT_EQ(GetPrivateProfileString("Behavior", "Quoted", "", "DERadori.ini"), "3");
   // A folder in the file's place cannot be read as a file.
-  ASSERT_EQ(mkdir("folder.ini", 0755), 0);
+  ASSERT_TRUE(fs::create_directory("folder.ini"));
   EXPECT_EQ(GetPrivateProfileInt("Behavior", "Mode", 9, "folder.ini"), 9u);
 }
 
@@ -195,6 +273,35 @@ TEST(WriteProfileValueTest, EditsOnlyWhatItMust) {
       expected = expected.substr(1, expected.size() - 2);
     }
     EXPECT_EQ(ReadProfileValue(edited, c.section, c.key, &found), expected) << c.what;
+    EXPECT_TRUE(found) << c.what;
+  }
+  if (!HaveSystemProfileFunctions()) return;
+  // The system reads what we wrote; the system's own write of the same
+  // value comes out as ours (Wine: as it writes every file), and we read it.
+  ScratchDir dir;
+  const bool wine = kx::testing::RunningUnderWine();
+  for (const WriteCase& c : cases) {
+    std::string expected = c.value;
+    if (expected.size() >= 2 && expected.front() == '"' && expected.back() == '"') {
+      expected = expected.substr(1, expected.size() - 2);
+    }
+    WriteFileText("ours.ini", c.after);
+    EXPECT_EQ(SystemProfileString(c.section, c.key, "ours.ini"), expected) << c.what;
+
+    std::filesystem::remove("system.ini");
+    if (!c.before.empty()) WriteFileText("system.ini", c.before);
+    ASSERT_TRUE(SystemWriteProfileString(c.section, c.key, c.value, "system.ini")) << c.what;
+    const std::string system = ReadFileText("system.ini");
+    // Wine writes names as they were passed in, trimmed in front only (its
+    // own reads trim them): "[N\t]" and "k =v". Ours trims names on both
+    // sides, as names are read, so that the file reads as it was meant.
+    if (wine && std::string_view(c.what) == "names trimmed on write") {
+      EXPECT_EQ(system, "[N\t]\r\nk =v\r\n");
+    } else {
+      EXPECT_EQ(system, wine ? AsWineWritesIt(c.after) : c.after) << c.what;
+    }
+    bool found = false;
+    EXPECT_EQ(ReadProfileValue(system, c.section, c.key, &found), expected) << c.what;
     EXPECT_TRUE(found) << c.what;
   }
 }
@@ -340,111 +447,6 @@ TEST(WritePrivateProfileStringTest, PlainAndUtf8FilesTakeBytesAsTheyStand) {
   EXPECT_EQ(ReadFileText("plain.ini"), "[A]\nk=\xE6\x97\n");
   EXPECT_EQ(ReadFileText("marked.ini"), "\xEF\xBB\xBF[A]\nk=\xE6\x97\n");
   EXPECT_EQ(GetPrivateProfileString("A", "k", "", "marked.ini"), "\xE6\x97");
-}
-
-// ---------------------------------------------------------------- outside judge
-
-struct Entry {
-  std::string section;
-  std::string key;
-  std::string value;
-};
-
-std::string AsLines(const std::vector<Entry>& entries) {
-  std::string lines;
-  for (const Entry& e : entries) lines += e.section + "\t" + e.key + "\t" + e.value + "\n";
-  return lines;
-}
-
-std::string JudgeCommand(const std::string& mode, const std::string& file) {
-  return "python3 '" + SourceDir() + "/tests/ini_judge.py' " + mode + " '" + file + "'";
-}
-
-// The judge must be there: a missing python3 fails the test rather than skip it.
-void RequireJudge() {
-  ASSERT_EQ(RunCommand("python3 -c 'import configparser' >/dev/null 2>&1"), 0)
-      << "python3 with configparser is needed to judge the INI files";
-}
-
-// Python's configparser reads what our writer wrote, whether we start from no
-// file (CR LF) or from a hand-written LF file with comments and blank lines.
-TEST(PrivateProfileJudgeTest, ConfigparserReadsWhatWeWrite) {
-  RequireJudge();
-  const struct {
-    const char* what;
-    std::string start;
-    std::vector<Entry> before;  // what the start file already holds
-  } starts[] = {
-      {"no file", "", {}},
-      {"hand-written LF file",
-       "; hand-written\n[Behavior]\nMode = 4\n\n; retries follow\n[Other]\nName = x\n\n",
-       {{"Behavior", "Mode", "4"}, {"Other", "Name", "x"}}},
-  };
-  const std::vector<Entry> writes = {
-      {"NumOfRetryPackets", "FPGA1", "0"},       {"NumOfRetryPackets", "FPGA2", "0"},
-      {"NumOfRetryPackets", "Firm(Appl)", "0"},  {"NumOfRetryPackets", "Firm(Boot)", "0"},
-      {"NumOfRetryPackets", "FPGA2", "2"},       {"Behavior", "Mode", "3"},
-      {"Behavior", "Extra", "a b;c #d %e"},      {"Other", "Name", "\xE6\x97\xA5\xE6\x9C\xAC"},
-      {"numofretrypackets", "firm(boot)", "-1"},
-  };
-  for (const auto& start : starts) {
-    ScratchDir dir;
-    if (!start.start.empty()) WriteFileText("DERadori.ini", start.start);
-    for (const Entry& w : writes) {
-      ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, "DERadori.ini"))
-          << start.what << ": " << w.key;
-    }
-    // Sections in first-appearance order; keys keep the spelling of their first write.
-    std::vector<Entry> expected = {
-        {"Behavior", "Mode", "3"},
-        {"Behavior", "Extra", "a b;c #d %e"},
-        {"Other", "Name", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"NumOfRetryPackets", "FPGA1", "0"},
-        {"NumOfRetryPackets", "FPGA2", "2"},
-        {"NumOfRetryPackets", "Firm(Appl)", "0"},
-        {"NumOfRetryPackets", "Firm(Boot)", "-1"},
-    };
-    if (start.before.empty()) {  // written from nothing: the retry section comes first
-      expected = {expected[3], expected[4], expected[5], expected[6],
-                  expected[0], expected[1], expected[2]};
-    }
-    int status = -1;
-    std::string judged = CaptureCommand(JudgeCommand("read", "DERadori.ini"), &status);
-    ASSERT_EQ(status, 0) << start.what << "\n" << ReadFileText("DERadori.ini");
-    EXPECT_EQ(judged, AsLines(expected)) << start.what;
-  }
-}
-
-// The other way round: a file that configparser writes ("key = value", LF, a
-// blank line after each section) reads right with our reader, and after our
-// writes configparser still reads it as we meant.
-TEST(PrivateProfileJudgeTest, WeReadAndEditWhatConfigparserWrites) {
-  RequireJudge();
-  ScratchDir dir;
-  const std::vector<Entry> entries = {
-      {"Behavior", "Mode", "2"},
-      {"NumOfRetryPackets", "FPGA1", "7"},
-      {"NumOfRetryPackets", "Firm(Appl)", "x = y"},
-  };
-  WriteFileText("entries.txt", AsLines(entries));
-  ASSERT_EQ(RunCommand(JudgeCommand("write", "cp.ini") + " < entries.txt"), 0);
-  for (const Entry& e : entries) {
-    EXPECT_EQ(GetPrivateProfileString(e.section, e.key, "missing", "cp.ini"), e.value) << e.key;
-  }
-  EXPECT_EQ(GetPrivateProfileInt("behavior", "mode", 0, "cp.ini"), 2u);
-
-  ASSERT_TRUE(WritePrivateProfileString("Behavior", "Mode", "4", "cp.ini"));
-  ASSERT_TRUE(WritePrivateProfileString("Behavior", "New", "1", "cp.ini"));
-  ASSERT_TRUE(WritePrivateProfileString("NumOfRetryPackets", "FPGA1", "8", "cp.ini"));
-  ASSERT_TRUE(WritePrivateProfileString("Last", "k", "v", "cp.ini"));
-  int status = -1;
-  std::string judged = CaptureCommand(JudgeCommand("read", "cp.ini"), &status);
-  ASSERT_EQ(status, 0) << ReadFileText("cp.ini");
-  EXPECT_EQ(judged, AsLines({{"Behavior", "Mode", "4"},
-                             {"Behavior", "New", "1"},
-                             {"NumOfRetryPackets", "FPGA1", "8"},
-                             {"NumOfRetryPackets", "Firm(Appl)", "x = y"},
-                             {"Last", "k", "v"}}));
 }
 
 }  // namespace

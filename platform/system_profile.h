@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kx::platform {
 
@@ -23,6 +24,11 @@ std::optional<std::string> SystemProfileString(const std::string& section, const
 // The same read as an integer; `defaultValue` where the system finds none.
 std::uint32_t SystemProfileInt(const std::string& section, const std::string& key,
                                std::int32_t defaultValue, const std::string& path);
+
+// The names of the file's sections, and of the keys of one section, in the
+// order of the file, as the system lists them (empty without such functions).
+std::vector<std::string> SystemProfileSectionNames(const std::string& path);
+std::vector<std::string> SystemProfileKeyNames(const std::string& section, const std::string& path);
 
 // Sets the value as the system writes it; false when the system refuses (or
 // has no such function).

@@ -81,4 +81,12 @@ std::string JudgedIni::GetOr(const std::string& section, const std::string& key,
   return Get(section, key).value_or(fallback);
 }
 
+std::string JudgedIni::Lines() const {
+  std::string lines;
+  for (const Entry& entry : entries_) {
+    lines += entry.section + "\t" + entry.key + "\t" + entry.value + "\n";
+  }
+  return lines;
+}
+
 }  // namespace kx::testing

@@ -26,6 +26,8 @@ class JudgedIni {
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;
   std::string GetOr(const std::string& section, const std::string& key,
                     const std::string& fallback) const;
+  // Every entry in file order, one "section<TAB>key<TAB>value" line each.
+  std::string Lines() const;
 
  private:
   JudgedIni() = default;

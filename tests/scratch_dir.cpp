@@ -14,22 +14,38 @@ namespace kx::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Names are UTF-8, as everywhere in the program; a path made from a plain
+// string would take them in the ANSI code page on Windows.
+fs::path PathOf(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string NameOf(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
-  previous_ = fs::current_path().string();
+  previous_ = NameOf(fs::current_path());
   path_ = MakeTemporaryFolder("kx-test-");
-  fs::current_path(path_);
+  fs::current_path(PathOf(path_));
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
+  fs::current_path(PathOf(previous_), ignored);
+  fs::permissions(PathOf(path_), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(PathOf(path_), ignored);
 }
 
 void WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + name);
 }
 
@@ -38,7 +54,7 @@ void WriteFileText(const std::string& name, const std::string& text) {
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
+  std::ifstream in(PathOf(name), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + name);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -48,12 +64,12 @@ std::string ReadFileText(const std::string& name) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool FileExists(const std::string& name) { return fs::exists(name); }
+bool FileExists(const std::string& name) { return fs::exists(PathOf(name)); }
 
 std::vector<std::string> ListWorkingDirectory() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator("."))
-    names.push_back(entry.path().filename().string());
+    names.push_back(NameOf(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

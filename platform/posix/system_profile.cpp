@@ -15,6 +15,12 @@ std::uint32_t SystemProfileInt(const std::string&, const std::string&, std::int3
   return static_cast<std::uint32_t>(defaultValue);
 }
 
+std::vector<std::string> SystemProfileSectionNames(const std::string&) { return {}; }
+
+std::vector<std::string> SystemProfileKeyNames(const std::string&, const std::string&) {
+  return {};
+}
+
 bool SystemWriteProfileString(const std::string&, const std::string&, const std::string&,
                               const std::string&) {
   return false;

@@ -3,7 +3,7 @@
 // control lists where POSIX has uids and permission bits).
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <optional>
 #include <string>

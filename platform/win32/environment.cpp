@@ -1,9 +1,6 @@
 #include "platform/environment.h"
 
-#include <windows.h>
-// windows.h makes SetEnvironmentVariable a macro for its W function, which
-// would rename ours here (and leave callers without windows.h unresolved).
-#undef SetEnvironmentVariable
+#include "platform/win32/windows_api.h"
 
 #include "platform/win32/utf16.h"
 

@@ -3,7 +3,7 @@
 // and writers that die or still work.
 #include "platform/file_io.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -109,15 +109,19 @@ TEST(ReadOnlyFileWindowsTest, LinksAreFollowed) {
   ScratchDir dir;
   WriteFileBytes("file", Pattern(20));
   std::filesystem::create_directory("folder");
-  const bool fileLink = testing::MakeSymbolicLink(dir.path() + "\\file", "link", false);
-  const bool folderLink = testing::MakeSymbolicLink(dir.path() + "\\folder", "folder-link", true);
+  const testing::SymbolicLink fileLinkMade(dir.path() + "\\file", "link", false);
+  const bool fileLink = fileLinkMade.made();
+  const testing::SymbolicLink folderLinkMade(dir.path() + "\\folder", "folder-link", true);
+  const bool folderLink = folderLinkMade.made();
   if (!fileLink && !folderLink) GTEST_SKIP() << "this system makes no symbolic links here";
   std::vector<std::uint8_t> whole;
   if (fileLink) {
     ASSERT_TRUE(ReadWholeFile("link", whole));
     EXPECT_EQ(whole, Pattern(20));
   }
-  if (folderLink) EXPECT_EQ(ReadWholeFile("folder-link", whole).problem, FileProblem::kNotRegular);
+  if (folderLink) {
+    EXPECT_EQ(ReadWholeFile("folder-link", whole).problem, FileProblem::kNotRegular);
+  }
 }
 
 // The replacement keeps what the user gave the old file: its access list
@@ -125,7 +129,8 @@ TEST(ReadOnlyFileWindowsTest, LinksAreFollowed) {
 // replaced at all).
 TEST(AtomicReplaceFileWindowsTest, KeepsTheAccessListAndAttributes) {
   ScratchDir dir;
-  ASSERT_TRUE(testing::MakeFileWithAccess(dir.path() + "\\pkg", "D:P(A;;FA;;;SY)(A;;FA;;;ME)", "old"));
+  ASSERT_TRUE(
+      testing::MakeFileWithAccess(dir.path() + "\\pkg", "D:P(A;;FA;;;SY)(A;;FA;;;ME)", "old"));
   const std::optional<std::string> before = testing::AccessListOf("pkg");
   ASSERT_TRUE(before);
   const std::wstring name = Utf8ToUtf16(dir.path() + "\\pkg");
@@ -135,7 +140,9 @@ TEST(AtomicReplaceFileWindowsTest, KeepsTheAccessListAndAttributes) {
   ASSERT_TRUE(AtomicReplaceFile("pkg", Pattern(70000)));
   EXPECT_EQ(ReadFileBytes("pkg"), Pattern(70000));
   EXPECT_EQ(testing::AccessListOf("pkg"), before);
-  if (hidden) EXPECT_NE(::GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  if (hidden) {
+    EXPECT_NE(::GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  }
   EXPECT_EQ(ListWorkingDirectory(), std::vector<std::string>{"pkg"});
 }
 
@@ -144,7 +151,8 @@ TEST(AtomicReplaceFileWindowsTest, RefusesToReplaceWhatIsNotARegularFile) {
   ScratchDir dir;
   std::filesystem::create_directory("folder");
   std::filesystem::create_directory("target");
-  const bool folderLink = testing::MakeSymbolicLink(dir.path() + "\\target", "folder-link", true);
+  const testing::SymbolicLink folderLinkMade(dir.path() + "\\target", "folder-link", true);
+  const bool folderLink = folderLinkMade.made();
   std::vector<std::string> names = {"folder", "NUL"};
   if (folderLink) names.push_back("folder-link");
   for (const std::string& name : names) {
@@ -304,14 +312,15 @@ TEST(RemoveStaleTemporaryFilesWindowsTest, RemovesOnlyItsOwnStaleFiles) {
     bool removed;
   };
   const Case files[] = {
-      {"pkg.tmp-AbC123", true},   {"pkg.tmp-zz9900", true},    {"pkg.tmp-AbC12", false},
-      {"pkg.tmp-AbC1234", false}, {"pkg.tmp-AbC-12", false},   {"other.tmp-AbC123", false},
-      {"xpkg.tmp-AbC123", false}, {"pkg.tmp-Held00", false},   {"target", false},
+      {"pkg.tmp-AbC123", true},   {"pkg.tmp-zz9900", true},  {"pkg.tmp-AbC12", false},
+      {"pkg.tmp-AbC1234", false}, {"pkg.tmp-AbC-12", false}, {"other.tmp-AbC123", false},
+      {"xpkg.tmp-AbC123", false}, {"pkg.tmp-Held00", false}, {"target", false},
   };
   for (const Case& c : files) WriteFileBytes(c.name, Pattern(5));
   std::filesystem::create_directory("pkg.tmp-Dir000");
   std::filesystem::create_directory("folder");
-  const bool link = testing::MakeSymbolicLink(dir.path() + "\\folder", "pkg.tmp-Link00", true);
+  const testing::SymbolicLink linkMade(dir.path() + "\\folder", "pkg.tmp-Link00", true);
+  const bool link = linkMade.made();
   // Held open by someone (here: this test) as a live writer holds its file.
   win32::UniqueHandle held(::CreateFileW(L"pkg.tmp-Held00", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr));

@@ -2,7 +2,7 @@
 // LockFileEx lock that another process or thread waits for.
 #include "platform/file_lock.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,9 @@ using kx::testing::WriteFileText;
 
 // True when a lock of another handle on the lock file of `path` is refused now.
 bool LockedByAnother(const std::string& path) {
-  win32::UniqueHandle file(::CreateFileW(Utf8ToUtf16(FileLock::LockPathFor(path)).c_str(),
-                                         GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                         0, nullptr));
+  win32::UniqueHandle file(
+      ::CreateFileW(Utf8ToUtf16(FileLock::LockPathFor(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   return file.valid() && !win32::LockFileRegion(file.get(), false) &&
          ::GetLastError() == ERROR_LOCK_VIOLATION;
 }
@@ -89,7 +88,8 @@ TEST(FileLockWindowsTest, RefusesALockFileItCannotTrust) {
   std::filesystem::create_directory("folder.lock");
   std::filesystem::create_directory("target");
   std::filesystem::create_hard_link("other", "twice.lock");
-  const bool link = testing::MakeSymbolicLink(dir.path() + "\\target", "link.lock", true);
+  const testing::SymbolicLink linkMade(dir.path() + "\\target", "link.lock", true);
+  const bool link = linkMade.made();
   struct Case {
     const char* file;
     FileLockStatus status;

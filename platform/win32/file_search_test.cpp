@@ -45,7 +45,8 @@ TEST(FindAllMatchesWindowsTest, OnlyOurRuleDecides) {
   WriteFileText("KXFPGA1v01_00_00", "x");
   EXPECT_TRUE(FindAllMatches("KXFPGA1v*.rbf").empty());
   WriteFileText("kxfpga1V02_00_00.RBF", "xy");
-  EXPECT_EQ(Names(FindAllMatches("KXFPGA1v*.rbf")), std::vector<std::string>{"kxfpga1V02_00_00.RBF"});
+  EXPECT_EQ(Names(FindAllMatches("KXFPGA1v*.rbf")),
+            std::vector<std::string>{"kxfpga1V02_00_00.RBF"});
 }
 
 std::vector<std::string> g_heard;
@@ -55,7 +56,8 @@ TEST(FindAllMatchesWindowsTest, FoldersAndLinksArePassedOverAndTold) {
   ScratchDir dir;
   std::filesystem::create_directory("KXFirmv0_0_1.s");
   std::filesystem::create_directory("target");
-  const bool link = testing::MakeSymbolicLink(dir.path() + "\\target", "KXFirmv0_0_3.s", true);
+  const testing::SymbolicLink linkMade(dir.path() + "\\target", "KXFirmv0_0_3.s", true);
+  const bool link = linkMade.made();
   WriteFileText("KXFirmv0_0_2.s", "S0");
   g_heard.clear();
   SetFileRefusalSink([](const std::string& message) { g_heard.push_back(message); });

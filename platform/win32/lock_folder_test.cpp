@@ -2,13 +2,15 @@
 // modes, reparse points where it has symbolic links.
 #include "platform/lock_folder.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/testing/win32/file_setup.h"
 #include "platform/win32/access_control.h"
@@ -56,11 +58,11 @@ TEST(LockFolderWindowsTest, FoldersOthersCouldChangeAreRefused) {
     std::function<bool(const std::string& path)> arrange;
     FolderProblem problem;
   };
-  auto openToAll = [](const std::string& p) {
-    return testing::MakeFolderWithAccess(p, "D:P(A;OICI;FA;;;WD)") && testing::OthersMayWrite(p);
-  };
+  auto openToAll = [](const std::string& p) { return testing::MakeFolderOpenToEveryone(p); };
+  std::vector<std::unique_ptr<testing::SymbolicLink>> links;  // gone before the folder
   auto link = [&](const std::string& p) {
-    return testing::MakeSymbolicLink(dir.path() + "\\target", p, true);
+    links.push_back(std::make_unique<testing::SymbolicLink>(dir.path() + "\\target", p, true));
+    return links.back()->made();
   };
   auto file = [](const std::string& p) {
     testing::WriteFileText(p, "");
@@ -87,9 +89,10 @@ TEST(LockFolderWindowsTest, FoldersOthersCouldChangeAreRefused) {
     SCOPED_TRACE(c.what);
     const std::string path = dir.path() + "\\case" + std::to_string(n++);
     if (!c.arrange(path)) {
-      std::printf("[ SKIPPED  ] case '%s': this system cannot make it (Wine keeps access lists "
-                  "as permission bits and makes no links)\n",
-                  c.what);
+      std::printf(
+          "[ SKIPPED  ] case '%s': this system cannot make it (Wine keeps access lists "
+          "as permission bits and makes no links)\n",
+          c.what);
       continue;
     }
     const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path));

@@ -1,7 +1,7 @@
 // The byte range that our lock files are locked on.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace kx::platform::win32 {
 

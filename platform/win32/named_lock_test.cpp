@@ -2,14 +2,16 @@
 // users from opening it, naming its holder's process.
 #include "platform/named_lock.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/testing/win32/child_role.h"
@@ -69,9 +71,9 @@ TEST_F(NamedLockWindowsTest, HolderIsAloneAndNoOtherUserMayOpenItsFile) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(file.valid());
-    EXPECT_EQ(win32::CheckAccess(file.get(), win32::Trust::kRunningUser, win32::Exposure::kAny)
-                  .problem,
-              win32::AccessProblem::kNone)
+    EXPECT_EQ(
+        win32::CheckAccess(file.get(), win32::Trust::kRunningUser, win32::Exposure::kAny).problem,
+        win32::AccessProblem::kNone)
         << testing::AccessListOf(LockPath()).value_or("?");
     // LockFileEx locks belong to the handle: a second object of this process
     // is refused as another process would be.
@@ -102,6 +104,7 @@ TEST_F(NamedLockWindowsTest, ChildProcessIsRefusedWhileTheParentHolds) {
 TEST_F(NamedLockWindowsTest, UntrustedLockFilesAreRefusedAndLeftAlone) {
   const std::string victim = dir.path() + "\\victim";
   std::filesystem::create_directory(dir.path() + "\\target");
+  std::vector<std::unique_ptr<testing::SymbolicLink>> links;  // gone before the folder
   struct Case {
     const char* what;
     std::function<bool(const std::string& lockPath)> arrange;
@@ -124,7 +127,8 @@ TEST_F(NamedLockWindowsTest, UntrustedLockFilesAreRefusedAndLeftAlone) {
        LockFileProblem::kOpenToOthers},
       {"a link to a folder",
        [&](const std::string& p) {
-         return testing::MakeSymbolicLink(dir.path() + "\\target", p, true);
+         links.push_back(std::make_unique<testing::SymbolicLink>(dir.path() + "\\target", p, true));
+         return links.back()->made();
        },
        LockFileProblem::kLink},
   };
@@ -147,7 +151,9 @@ TEST_F(NamedLockWindowsTest, UntrustedLockFilesAreRefusedAndLeftAlone) {
     EXPECT_NE(DescribeLockAttempt(attempt, lock).find(LockPath(name)), std::string::npos)
         << DescribeLockAttempt(attempt, lock);
     EXPECT_EQ(ReadFileText(victim), "the victim's own text\n");
-    if (isFile) EXPECT_EQ(ReadFileText(LockPath(name)), before);
+    if (isFile) {
+      EXPECT_EQ(ReadFileText(LockPath(name)), before);
+    }
   }
 }
 
@@ -181,10 +187,9 @@ TEST_F(NamedLockWindowsTest, RefusedProcessNamesOnlyALiveHolder) {
     SCOPED_TRACE(c.what);
     // A holder that locks the file the way NamedLock does, with the text given.
     win32::PrivateSecurity onlyMe(win32::Trust::kRunningUser, false, false);
-    win32::UniqueHandle holder(::CreateFileW(Utf8ToUtf16(LockPath()).c_str(),
-                                             GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                             onlyMe.attributes(), CREATE_ALWAYS, 0, nullptr));
+    win32::UniqueHandle holder(::CreateFileW(
+        Utf8ToUtf16(LockPath()).c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, onlyMe.attributes(), CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(holder.valid());
     ASSERT_TRUE(win32::LockFileRegion(holder.get(), false));
     DWORD written = 0;
@@ -209,7 +214,8 @@ TEST_F(NamedLockWindowsTest, SystemRuleLocksWhereOnlyAdministratorsMayWrite) {
   NamedLock lock(dir.path() + "\\lock\\kxupdate", "board-KX58-0001.lock", LockFolderRule::kSystem);
   ASSERT_EQ(lock.TryAcquire().status, LockStatus::kAcquired);
   EXPECT_FALSE(testing::OthersMayWrite(dir.path() + "\\lock\\kxupdate"));
-  NamedLock second(dir.path() + "\\lock\\kxupdate", "board-KX58-0001.lock", LockFolderRule::kSystem);
+  NamedLock second(dir.path() + "\\lock\\kxupdate", "board-KX58-0001.lock",
+                   LockFolderRule::kSystem);
   EXPECT_EQ(second.TryAcquire().status, LockStatus::kHeld);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/win32/unique_handle.h"
 

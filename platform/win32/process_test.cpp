@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,16 @@ const testing::ChildRole kEnded("ended-at-once", [] { return 3; });
 TEST(ProcessWindowsTest, OnlyTheIdItselfNamesAProcess) {
   const ProcessId self = CurrentProcessId();
   EXPECT_TRUE(IsProcessAlive(self));
-  for (ProcessId near = (self & ~ProcessId{3}); near < (self & ~ProcessId{3}) + 4; ++near) {
-    if (near == self) continue;
+  for (ProcessId nearby = (self & ~ProcessId{3}); nearby < (self & ~ProcessId{3}) + 4; ++nearby) {
+    if (nearby == self) continue;
     // Another process may have that id, but then it is not this one.
-    const HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                        static_cast<DWORD>(near));
-    const bool another = opened != nullptr && ::GetProcessId(opened) == static_cast<DWORD>(near);
+    const HANDLE opened =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(nearby));
+    const bool another = opened != nullptr && ::GetProcessId(opened) == static_cast<DWORD>(nearby);
     if (opened != nullptr) ::CloseHandle(opened);
-    if (!another) EXPECT_FALSE(IsProcessAlive(near)) << near;
+    if (!another) {
+      EXPECT_FALSE(IsProcessAlive(nearby)) << nearby;
+    }
   }
   for (ProcessId none : {ProcessId{0}, ProcessId{-4}, ProcessId{0x100000000LL}}) {
     EXPECT_FALSE(IsProcessAlive(none)) << none;

@@ -1,6 +1,6 @@
 #include "platform/system_error.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/file_problem.h"
 #include "platform/win32/utf16.h"

@@ -1,7 +1,8 @@
 #include "platform/system_profile.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "platform/win32/utf16.h"
@@ -19,6 +20,25 @@ std::wstring FullPath(const std::string& path) {
   const DWORD length = ::GetFullPathNameW(name.c_str(), needed + 1, full.data(), nullptr);
   if (length == 0 || length > needed) return name;
   return std::wstring(full.data(), length);
+}
+
+// The names that GetPrivateProfileStringW lists for a null section or key:
+// each ended by a NUL, the list by one more.
+std::vector<std::string> Names(const wchar_t* section, const std::string& path) {
+  const std::wstring file = FullPath(path);
+  std::vector<wchar_t> list(1024);
+  for (;;) {
+    const DWORD length = ::GetPrivateProfileStringW(section, nullptr, L"", list.data(),
+                                                    static_cast<DWORD>(list.size()), file.c_str());
+    if (length + 2 < list.size()) {  // cut short, it would be size - 2
+      std::vector<std::string> names;
+      for (const wchar_t* name = list.data(); *name != L'\0'; name += std::wcslen(name) + 1) {
+        names.push_back(Utf16ToUtf8(name));
+      }
+      return names;
+    }
+    list.resize(list.size() * 2);
+  }
 }
 
 }  // namespace
@@ -49,6 +69,15 @@ std::uint32_t SystemProfileInt(const std::string& section, const std::string& ke
                                std::int32_t defaultValue, const std::string& path) {
   return ::GetPrivateProfileIntW(Utf8ToUtf16(section).c_str(), Utf8ToUtf16(key).c_str(),
                                  defaultValue, FullPath(path).c_str());
+}
+
+std::vector<std::string> SystemProfileSectionNames(const std::string& path) {
+  return Names(nullptr, path);
+}
+
+std::vector<std::string> SystemProfileKeyNames(const std::string& section,
+                                               const std::string& path) {
+  return Names(Utf8ToUtf16(section).c_str(), path);
 }
 
 bool SystemWriteProfileString(const std::string& section, const std::string& key,

@@ -1,6 +1,6 @@
 #include "platform/ui_locale.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/win32/utf16.h"
 

@@ -1,7 +1,7 @@
 // A HANDLE closed with its owner.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <utility>
 

@@ -1,8 +1,6 @@
 #include "platform/testing/win32/child_role.h"
 
-#include <windows.h>
-// windows.h makes SetEnvironmentVariable a macro for its own function.
-#undef SetEnvironmentVariable
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +47,9 @@ std::unique_ptr<RoleChild> RoleChild::Start(const std::string& role,
   if (!program || test == nullptr) return nullptr;
   // The child runs the current test only: its environments are set up (and
   // the role played) only when some test is to run.
-  std::wstring line = L"\"" + platform::Utf8ToUtf16(*program) + L"\" --gtest_filter=" +
-                      platform::Utf8ToUtf16(std::string(test->test_suite_name()) + "." +
-                                            test->name());
+  std::wstring line =
+      L"\"" + platform::Utf8ToUtf16(*program) + L"\" --gtest_filter=" +
+      platform::Utf8ToUtf16(std::string(test->test_suite_name()) + "." + test->name());
   // The child inherits this process's environment, with the role and the
   // variables given; they are set here only while it starts.
   std::map<std::string, std::optional<std::string>> saved;
@@ -64,8 +62,8 @@ std::unique_ptr<RoleChild> RoleChild::Start(const std::string& role,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  const BOOL ok = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+  const BOOL ok = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                   nullptr, nullptr, &startup, &started);
   for (const auto& [name, value] : saved) platform::SetEnvironmentVariable(name, value);
   if (!ok) return nullptr;
   ::CloseHandle(started.hThread);

@@ -26,8 +26,8 @@ class RoleChild {
  public:
   // Starts the child with `environment` added to this process's; null when
   // it could not be started.
-  static std::unique_ptr<RoleChild> Start(const std::string& role,
-                                          const std::map<std::string, std::string>& environment = {});
+  static std::unique_ptr<RoleChild> Start(
+      const std::string& role, const std::map<std::string, std::string>& environment = {});
   ~RoleChild();  // a child still running is killed
   RoleChild(const RoleChild&) = delete;
   RoleChild& operator=(const RoleChild&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/testing/win32/file_setup.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -31,9 +31,8 @@ std::wstring WithUser(const std::string& dacl) {
 class Security {
  public:
   explicit Security(const std::string& dacl) {
-    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(WithUser(dacl).c_str(),
-                                                               SDDL_REVISION_1, &descriptor_,
-                                                               nullptr)) {
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            WithUser(dacl).c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
       attributes_ = {sizeof attributes_, descriptor_, FALSE};
     }
   }
@@ -54,6 +53,7 @@ UnixNameOf WineUnixName() {
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
     return nullptr;
   }
+  // Through void*: GetProcAddress's type fits no function it finds.
   return reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(
       ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
@@ -112,15 +112,29 @@ std::optional<std::string> AccessListOf(const std::string& path) {
 bool OthersMayWrite(const std::string& path) {
   const std::optional<std::string> dacl = AccessListOf(path);
   if (!dacl) return false;
-  for (const char* who : {";;;WD)", ";;;BU)", ";;;AU)"}) {
-    for (std::size_t at = dacl->find(who); at != std::string::npos; at = dacl->find(who, at + 1)) {
-      const std::size_t open = dacl->rfind('(', at);
-      const std::string entry = dacl->substr(open, at - open);
-      if (entry.starts_with("(A;") &&
-          (entry.find(";FA;") != std::string::npos || entry.find(";GA;") != std::string::npos ||
-           entry.find(";FW;") != std::string::npos || entry.find(";GW;") != std::string::npos ||
-           entry.find("0x1f01ff") != std::string::npos)) {
-        return true;
+  // Entries "(A;flags;rights;;;who)": an allowing one for Everyone, the
+  // Users or the Authenticated Users whose rights take writing in (full
+  // control, generic or file writing, or a mask with FILE_WRITE_DATA).
+  for (std::size_t open = dacl->find('('); open != std::string::npos;
+       open = dacl->find('(', open + 1)) {
+    const std::size_t close = dacl->find(')', open);
+    if (close == std::string::npos) break;
+    std::vector<std::string> fields;
+    std::size_t from = open + 1;
+    for (std::size_t semicolon; (semicolon = dacl->find(';', from)) < close; from = semicolon + 1) {
+      fields.push_back(dacl->substr(from, semicolon - from));
+    }
+    fields.push_back(dacl->substr(from, close - from));
+    if (fields.size() != 6 || fields[0] != "A") continue;
+    if (fields[5] != "WD" && fields[5] != "BU" && fields[5] != "AU") continue;
+    const std::string& rights = fields[2];
+    if (rights.starts_with("0x")) {
+      if (std::stoul(rights, nullptr, 16) & FILE_WRITE_DATA) return true;
+    } else {
+      for (const char* writing : {"FA", "GA", "FW", "GW"}) {
+        for (std::size_t at = 0; at + 1 < rights.size(); at += 2) {
+          if (rights.compare(at, 2, writing) == 0) return true;
+        }
       }
     }
   }
@@ -130,40 +144,29 @@ bool OthersMayWrite(const std::string& path) {
 bool PermissionsAreIgnored() {
   wchar_t folder[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
-  if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"kxp", 0, name) == 0) {
+  if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+      ::GetTempFileNameW(folder, L"kxp", 0, name) == 0) {
     return false;
   }
   ::DeleteFileW(name);
-  const std::string path = Utf16ToUtf8(name);
-  if (!MakeFileWithAccess(path, "D:P(A;;FA;;;SY)")) return false;
-  UniqueHandle file(::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  const bool ignored = file.valid();
-  file.Close();
-  ::DeleteFileW(name);
-  return ignored;
+  // Made for SYSTEM alone, and gone when the last handle closes (its maker
+  // holds the access it asked for, whatever the new file's list says).
+  Security onlySystem("D:P(A;;FA;;;SY)");
+  UniqueHandle made(::CreateFileW(
+      name, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      onlySystem.get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!made.valid()) return false;
+  UniqueHandle read(::CreateFileW(name, GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return read.valid();
 }
 
-bool MakeSymbolicLink(const std::string& target, const std::string& link, bool folder) {
-  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (::CreateSymbolicLinkW(Utf8ToUtf16(link).c_str(), Utf8ToUtf16(target).c_str(), flags) &&
-      IsLink(link)) {
-    return true;
-  }
-  const UnixNameOf unixName = WineUnixName();
-  if (!folder || unixName == nullptr) return false;
-  // The link's folder exists, the link itself not yet: its Unix name is the
-  // folder's and the last part.
-  const std::size_t slash = link.find_last_of("/\\");
-  const std::string parent = slash == std::string::npos ? "." : link.substr(0, slash);
-  const std::string unixTarget = UnixName(unixName, target);
-  const std::string unixParent = UnixName(unixName, parent);
-  if (unixTarget.empty() || unixParent.empty()) return false;
-  const std::string unixLink =
-      unixParent + "/" + (slash == std::string::npos ? link : link.substr(slash + 1));
-  std::wstring line = L"/bin/ln -s \"" + Utf8ToUtf16(unixTarget) + L"\" \"" +
-                      Utf8ToUtf16(unixLink) + L"\"";
+namespace {
+
+// Starts a POSIX program under Wine (its handle never signals and it hands
+// on no exit code: callers wait for what it does).
+bool StartUnixProgram(std::wstring line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -171,12 +174,75 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link, bool f
                         &startup, &started)) {
     return false;
   }
-  ::WaitForSingleObject(started.hProcess, 60000);
   ::CloseHandle(started.hProcess);
   ::CloseHandle(started.hThread);
-  // Wine does not hand on a Unix program's exit code: the link is looked for.
-  for (int look = 0; look < 1000 && !IsLink(link); ++look) ::Sleep(1);
-  return IsLink(link);
+  return true;
+}
+
+// Waits (ten seconds at most) until the name is a link or no longer is one.
+bool AwaitLink(const std::string& link, bool present) {
+  for (int look = 0; look < 1000 && IsLink(link) != present; ++look) ::Sleep(10);
+  return IsLink(link) == present;
+}
+
+}  // namespace
+
+bool MakeFolderOpenToEveryone(const std::string& path) {
+  if (!MakeFolderWithAccess(path, "D:P(A;OICI;FA;;;WD)")) return false;
+  if (OthersMayWrite(path)) return true;
+  const UnixNameOf unixName = WineUnixName();
+  if (unixName == nullptr) return false;
+  const std::string unixPath = UnixName(unixName, path);
+  if (unixPath.empty() ||
+      !StartUnixProgram(L"/bin/chmod 0777 \"" + Utf8ToUtf16(unixPath) + L"\"")) {
+    return false;
+  }
+  for (int look = 0; look < 1000 && !OthersMayWrite(path); ++look) ::Sleep(10);
+  return OthersMayWrite(path);
+}
+
+SymbolicLink::SymbolicLink(const std::string& target, const std::string& link, bool folder)
+    : link_(link) {
+  const DWORD flags =
+      (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (::CreateSymbolicLinkW(Utf8ToUtf16(link).c_str(), Utf8ToUtf16(target).c_str(), flags) &&
+      IsLink(link)) {
+    made_ = true;
+    return;
+  }
+  const UnixNameOf unixName = WineUnixName();
+  if (!folder || unixName == nullptr) return;
+  // The link's folder exists, the link itself not yet: its POSIX name is the
+  // folder's and the last part.
+  const std::size_t slash = link.find_last_of("/\\");
+  const std::string parent = slash == std::string::npos ? "." : link.substr(0, slash);
+  const std::string unixTarget = UnixName(unixName, target);
+  const std::string unixParent = UnixName(unixName, parent);
+  if (unixTarget.empty() || unixParent.empty()) return;
+  unixLink_ = unixParent + "/" + (slash == std::string::npos ? link : link.substr(slash + 1));
+  if (StartUnixProgram(L"/bin/ln -s \"" + Utf8ToUtf16(unixTarget) + L"\" \"" +
+                       Utf8ToUtf16(unixLink_) + L"\"")) {
+    made_ = AwaitLink(link, true);
+  }
+}
+
+SymbolicLink::~SymbolicLink() {
+  if (!made_) return;
+  if (unixLink_.empty()) {
+    // A folder link goes with RemoveDirectoryW, a file link with DeleteFileW;
+    // neither touches what it leads to.
+    const std::wstring name = Utf8ToUtf16(link_);
+    if (!::RemoveDirectoryW(name.c_str())) ::DeleteFileW(name.c_str());
+    return;
+  }
+  // Wine's own calls would follow the POSIX link and remove its target.
+  if (StartUnixProgram(L"/bin/rm -f \"" + Utf8ToUtf16(unixLink_) + L"\"")) {
+    for (int look = 0;
+         look < 1000 && ::GetFileAttributesW(Utf8ToUtf16(link_).c_str()) != INVALID_FILE_ATTRIBUTES;
+         ++look) {
+      ::Sleep(10);
+    }
+  }
 }
 
 std::string RunningUserSid() {

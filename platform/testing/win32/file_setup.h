@@ -22,17 +22,38 @@ std::optional<std::string> AccessListOf(const std::string& path);
 // access lists as POSIX permission bits, which its umask cuts).
 bool OthersMayWrite(const std::string& path);
 
+// Makes the folder at `path` with an access list that lets everyone change
+// it. Under Wine, which keeps access lists as permission bits and cuts them
+// with its umask, the bits are set with chmod. True when the folder is made
+// and others may write to it, as its access list now reads.
+bool MakeFolderOpenToEveryone(const std::string& path);
+
 // True when a file that no one may read still opens for reading here (an
 // administrator with backup rights, root under Wine): tests of refused
 // permissions cannot apply then.
 bool PermissionsAreIgnored();
 
-// Makes a symbolic link at `link` to `target` (a folder link when `folder`).
-// True only when a link stands there afterwards, as the system reports it
-// (a reparse point): Windows lets developers and administrators make them;
-// Wine 8 makes none with CreateSymbolicLinkW, but takes POSIX links to
-// folders for reparse points, so under Wine a folder link is made with ln.
-bool MakeSymbolicLink(const std::string& target, const std::string& link, bool folder);
+// A symbolic link at `link` to `target` (a folder link when `folder`), for
+// the test's life: removed with the object, before the scratch folder (whose
+// removal would follow a link into its target). made() is true only when a
+// link stands there, as the system reports it (a reparse point): Windows
+// lets developers and administrators make them; Wine 8 makes none with
+// CreateSymbolicLinkW, but takes POSIX links to folders for reparse points,
+// so under Wine a folder link is made and removed with ln and rm.
+class SymbolicLink {
+ public:
+  SymbolicLink(const std::string& target, const std::string& link, bool folder);
+  ~SymbolicLink();
+  SymbolicLink(const SymbolicLink&) = delete;
+  SymbolicLink& operator=(const SymbolicLink&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string link_;
+  std::string unixLink_;  // under Wine: the link's POSIX name
+  bool made_ = false;
+};
 
 // The running user's SID as text.
 std::string RunningUserSid();

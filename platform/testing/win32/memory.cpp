@@ -1,6 +1,6 @@
 #include "platform/testing/memory.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <psapi.h>
 

@@ -6,9 +6,7 @@
 
 #include "platform/testing/terminal_session.h"
 
-#include <windows.h>
-// windows.h names its own function so; ours is meant below.
-#undef SetEnvironmentVariable
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,9 @@
 // The loader judged by two independent S-record tools, GNU objcopy and
 // srec_cat: whatever they write from a binary must load back to that binary,
 // and what they make of our own fixture must equal our image. The tools are
-// part of the build environment; a missing tool fails these tests.
+// part of the build environment; a missing tool fails these tests. POSIX
+// only: a Windows build's tests run under Wine, which cannot start them and
+// hand back their exit code; the loader is the same code there.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,0 +1,7 @@
+#include "platform/testing/wine.h"
+
+namespace kx::testing {
+
+bool RunningUnderWine() { return false; }
+
+}  // namespace kx::testing
