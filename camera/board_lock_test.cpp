@@ -108,20 +108,40 @@ TEST(BoardLockPlaceTest, SimulatedBoardsLockBesideTheirBoardFile) {
 }
 
 // The rule follows the library really loaded: the simulated board by the
-// name it gives itself, whatever named it; any in-process driver is a real
-// one. (What a copy of the simulated board under the vendor's name is
-// differs between the systems: see posix/ and win32/.)
+// name it gives itself, whatever named it; another library under the
+// vendor's name is a real driver, and so is any in-process driver. POSIX
+// libraries are named by their file: a copy of the simulated board under the
+// vendor's name is a real driver. On Windows the simulated board carries the
+// vendor's file name and is known by its version resource: a copy of it under
+// any name is still it, and the same library built without that resource is
+// a real driver.
 TEST(BoardLockRuleTest, FollowsTheLoadedLibrary) {
   testing::ScratchDir dir;
   testing::ScopedEnvironmentVariable board("KXSIM_BOARD", dir.path() + "/board.ini");
+  const std::string copy = dir.path() + "/" + DefaultDriverLibraryName();
+  fs::copy_file(KXSIM_LIBRARY, copy);
+#ifdef KX_UNNAMED_SIMULATED_BOARD
+  const std::string realDriver = KX_UNNAMED_SIMULATED_BOARD;
+  const BoardLockRule::Kind copyIs = BoardLockRule::Kind::kSimulatedBoard;
+#else
+  const std::string realDriver = copy;
+  const BoardLockRule::Kind copyIs = BoardLockRule::Kind::kRealBoard;
+#endif
   std::string error;
   auto simulated = DriverLibrary::Open(KXSIM_LIBRARY, &error);
   ASSERT_TRUE(simulated) << error;
+  auto copied = DriverLibrary::Open(copy, &error);
+  ASSERT_TRUE(copied) << error;
+  auto real = DriverLibrary::Open(realDriver, &error);
+  ASSERT_TRUE(real) << error;
   testing::FakeDriver fake;
 
   const BoardLockRule rule = BoardLockRuleFor(*simulated);
   EXPECT_EQ(rule.kind, BoardLockRule::Kind::kSimulatedBoard);
-  EXPECT_EQ(fs::path(rule.path), fs::path(dir.path() + "/board.ini").lexically_normal());
+  EXPECT_EQ(fs::path(rule.path), fs::path(dir.path() + "/board.ini"));
+  EXPECT_EQ(BoardLockRuleFor(*copied).kind, copyIs);
+  EXPECT_EQ(BoardLockRuleFor(*real).kind, BoardLockRule::Kind::kRealBoard);
+  EXPECT_TRUE(BoardLockRuleFor(*real).path.empty());
   EXPECT_EQ(BoardLockRuleFor(fake).kind, BoardLockRule::Kind::kRealBoard);
 }
 

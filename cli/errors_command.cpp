@@ -28,7 +28,9 @@ int RunErrorsCommand(const std::vector<std::string>& words, const GlobalOptions&
   if (args.positional().size() == 1) {
     const std::string& text = args.positional()[0];
     char* end = nullptr;
-    long code = std::strtol(text.c_str(), &end, 10);
+    // long long: a long is 32 bits on Windows, where strtol would clamp a
+    // code out of range to one in it.
+    const long long code = std::strtoll(text.c_str(), &end, 10);
     // strtol would pass over leading blanks; a code is its digits alone.
     const bool blankFirst = !text.empty() && std::isspace(static_cast<unsigned char>(text[0]));
     if (text.empty() || blankFirst || *end != '\0' || code < INT32_MIN || code > INT32_MAX) {

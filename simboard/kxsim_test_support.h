@@ -25,6 +25,7 @@
 #include "platform/bounded_string.h"
 #include "platform/environment.h"
 #include "platform/private_profile.h"
+#include "platform/testing/system_ini.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::sim::testing {
@@ -230,8 +231,17 @@ class SimBoardTest : public ::testing::Test {
     return events.size() == before + 12 && events.back() == Event{17, 100, 0};
   }
 
-  // The board file as Python's configparser reads it.
+  // The board file as an outside judge reads it, a "section<TAB>key<TAB>
+  // value" line for each key: Python's configparser, or where the system
+  // reads INI files itself (Windows) its own profile functions.
   std::string JudgedBoardFile() {
+    if (const auto system = kx::testing::SystemIniEntries(boardPath_)) {
+      std::string entries;
+      for (const auto& entry : *system) {
+        entries += entry.section + "\t" + entry.key + "\t" + entry.value + "\n";
+      }
+      return entries;
+    }
     int status = -1;
     std::string entries = CaptureCommand(
         "python3 '" + SourceDir() + "/tests/ini_judge.py' read '" + boardPath_ + "'", &status);

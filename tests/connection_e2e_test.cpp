@@ -68,8 +68,10 @@ TEST(DriverLibraryOpenTest, ErrorsNameTheLibraryOrTheMissingFunction) {
       {"/nonexistent/libkxnothing.so",
        "cannot load the driver library /nonexistent/libkxnothing.so"},
       {text, "cannot load the driver library " + text},
-      // A real library, but not a driver: the first CAM_ function is named.
-      {"libm.so.6", "the driver library libm.so.6 has no function CAM_EnumCameraEx"},
+      // A real library of the system, but not a driver: the first CAM_
+      // function is named.
+      {KX_SYSTEM_LIBRARY,
+       std::string("the driver library ") + KX_SYSTEM_LIBRARY + " has no function CAM_EnumCameraEx"},
   };
   for (const Case& c : cases) {
     std::string error;

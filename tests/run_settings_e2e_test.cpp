@@ -37,7 +37,7 @@ void WriteBoard(const std::string& faults = "") {
 // The sample component files: with the board above, an update is needed.
 void CopySamples() {
   for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/samples")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     if (name.rfind("KX", 0) == 0) std::filesystem::copy_file(entry.path(), name);
   }
 }

@@ -12,15 +12,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "camera/board_lock.h"
-#include "camera/driver_library.h"
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
 #include "platform/named_lock.h"
 #include "platform/testing/posix/other_user.h"
 #include "tests/fake_driver.h"
 #include "tests/recording_window.h"
-#include "tests/scoped_environment.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {
@@ -157,21 +154,6 @@ TEST_F(BoardLockDialogTest, UserWhoMayNotLockRealBoardsIsToldSo) {
     EXPECT_FALSE(fs::exists(dir.path() + "/missing"));
     EXPECT_TRUE(fs::is_empty(made));
   }
-}
-
-// A POSIX library carries no name of its own: a copy of the simulated board
-// under the vendor's name is taken for a real driver, which is how the
-// end-to-end tests drive the real boards' lock rules.
-TEST(BoardLockRuleTest, ACopyUnderTheVendorsNameIsARealDriver) {
-  testing::ScratchDir dir;
-  testing::ScopedEnvironmentVariable board("KXSIM_BOARD", dir.path() + "/board.ini");
-  const std::string vendorsName = dir.path() + "/" + DefaultDriverLibraryName();
-  fs::copy_file(KXSIM_LIBRARY, vendorsName);
-  std::string error;
-  auto renamed = DriverLibrary::Open(vendorsName, &error);
-  ASSERT_TRUE(renamed) << error;
-  EXPECT_EQ(BoardLockRuleFor(*renamed).kind, BoardLockRule::Kind::kRealBoard);
-  EXPECT_TRUE(BoardLockRuleFor(*renamed).path.empty());
 }
 
 }  // namespace

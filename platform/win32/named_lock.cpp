@@ -58,23 +58,30 @@ LockFileProblem ProblemOfAttributes(DWORD attributes) {
   return LockFileProblem::kNone;
 }
 
-// The first reason not to trust the open lock file.
-LockFileProblem ProblemOf(HANDLE file, LockFolderRule rule) {
+// The first reason not to trust the open lock file; `error` set (and kNone
+// returned) when its owner or access list cannot even be read.
+LockFileProblem ProblemOf(HANDLE file, LockFolderRule rule, int& error) {
+  error = 0;
   if (const std::optional<FileType> type = win32::TypeOfHandle(file)) {
     return *type == FileType::kSymbolicLink ? LockFileProblem::kLink : LockFileProblem::kNotRegular;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1) {
-    return LockFileProblem::kSeveralLinks;
+  if (!::GetFileInformationByHandle(file, &info)) {
+    error = static_cast<int>(::GetLastError());
+    return LockFileProblem::kNone;
   }
-  switch (win32::CheckAccess(file, TrustOf(rule), win32::Exposure::kAny).problem) {
+  if (info.nNumberOfLinks != 1) return LockFileProblem::kSeveralLinks;
+  const win32::AccessCheck access = win32::CheckAccess(file, TrustOf(rule), win32::Exposure::kAny);
+  switch (access.problem) {
     case win32::AccessProblem::kNone:
-      return LockFileProblem::kNone;
+      break;
     case win32::AccessProblem::kWrongOwner:
-    case win32::AccessProblem::kCannotRead:
       return LockFileProblem::kWrongOwner;
     case win32::AccessProblem::kOpenToOthers:
       return LockFileProblem::kOpenToOthers;
+    case win32::AccessProblem::kCannotRead:
+      error = access.error;
+      break;
   }
   return LockFileProblem::kNone;
 }
@@ -136,10 +143,12 @@ LockAttempt NamedLock::TryAcquire() {
     if (seen != LockFileProblem::kNone) return FileRefused(seen);
     return CannotOpen(openError);
   }
-  if (const LockFileProblem problem = ProblemOf(file.get(), rule_);
+  int checkError = 0;
+  if (const LockFileProblem problem = ProblemOf(file.get(), rule_, checkError);
       problem != LockFileProblem::kNone) {
     return FileRefused(problem);
   }
+  if (checkError != 0) return CannotOpen(static_cast<DWORD>(checkError));
   if (!win32::LockFileRegion(file.get(), false)) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_LOCK_VIOLATION) return CannotOpen(error);
@@ -168,7 +177,11 @@ std::optional<ProcessId> NamedLock::HolderPid() const {
   UniqueHandle file(::CreateFileW(path->c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid() || ProblemOf(file.get(), rule_) != LockFileProblem::kNone) return std::nullopt;
+  int checkError = 0;
+  if (!file.valid() || ProblemOf(file.get(), rule_, checkError) != LockFileProblem::kNone ||
+      checkError != 0) {
+    return std::nullopt;
+  }
   return LiveHolderIn(file.get());
 }
 

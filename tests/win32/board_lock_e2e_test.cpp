@@ -81,5 +81,24 @@ TEST(DriverLibraryE2eTest, BareDriverNameIsNeverLoadedFromTheWorkingFolder) {
   EXPECT_TRUE(fs::exists(board));
 }
 
+// The simulated board named by its path, as a real driver would be named
+// (--driver C:\...\Tessera.dll): a complete update, then a second run that
+// finds the board up to date.
+TEST(DriverLibraryE2eTest, DriverNamedByItsPathUpdatesTheBoard) {
+  ScratchDir dir;
+  for (const auto& entry : fs::directory_iterator(testing::SourceDir() + "/samples")) {
+    if (entry.path().filename().string().rfind("KX", 0) == 0) {
+      fs::copy_file(entry.path(), entry.path().filename());
+    }
+  }
+  const KxupdateRunner kxupdate =
+      KxupdateRunner(KXUPDATE_PATH).Set("KXSIM_BOARD", dir.path() + "\\board.ini");
+  for (const char* outcome : {"completed", "not-needed"}) {
+    const KxupdateRun run = kxupdate.Run({"--driver", KXSIM_LIBRARY, "update", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::Field(run.Json(), "outcome"), outcome) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace kx
