@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/wine.h"
 #include "tests/scratch_dir.h"
 
 namespace kx::cli {
@@ -57,6 +58,9 @@ TEST(JsonWriterTest, NestingCommasAndNumbers) {
 // Python's json module, reading the bytes as strict UTF-8, takes what the
 // writer made of every odd input and gets each valid character back.
 TEST(JsonWriterTest, PythonReadsEveryString) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, python3, is a Linux program that Wine cannot start";
+  }
   testing::ScratchDir dir;
   JsonWriter out;
   out.BeginArray();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/testing/wine.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {
@@ -88,6 +89,9 @@ TEST(JsonValueTest, FindsMembersAndKeepsTheirOrder) {
 // Python's json module reads what Dump writes, including strings no reader
 // would take as they stand: control characters, broken UTF-8, NaN.
 TEST(JsonValueTest, PythonReadsWhatItWrites) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, python3, is a Linux program that Wine cannot start";
+  }
   testing::ScratchDir dir;
   JsonValue value = JsonValue::Object();
   value.Set("controls", JsonValue::String(std::string("a\x01\x1f\x7f\"\\\r\n\t", 9)))

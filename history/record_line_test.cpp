@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/wine.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {
@@ -57,6 +58,9 @@ TEST(RecordLineTest, ReadsBackWhatItWrites) {
 
 // The line as Python's json module reads it: the fields a script relies on.
 TEST(RecordLineTest, PythonReadsTheFields) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, python3, is a Linux program that Wine cannot start";
+  }
   testing::ScratchDir dir;
   testing::WriteFileText("record.json", RecordLine(FullRecord()));
   testing::WriteFileText(

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/testing/wine.h"
 #include "platform/named_lock.h"
 #include "tests/fake_driver.h"
 #include "tests/package_fixture.h"
@@ -132,6 +133,9 @@ TEST_F(RunRecordTest, NotKeptWhenTheBoardIsLockedByAnother) {
 // A run that fails in its second component with retried packets: every
 // field, the digest judged by sha256sum.
 TEST_F(RunRecordTest, RecordsWhatTheRunFoundAndHowItEnded) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, sha256sum, is a Linux program that Wine cannot start";
+  }
   driver.answers = {
       {false, testing::CleanUpdateEvents()},
       {false,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/wine.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 
@@ -13,6 +14,9 @@ using testing::PatternBytes;
 // The digest of a loaded package is the file's, as sha256sum reads the file:
 // for seeds of either sign, from the file and from the same bytes in memory.
 TEST(StoredPackageDigestTest, IsTheDigestOfTheFileAsStored) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, sha256sum, is a Linux program that Wine cannot start";
+  }
   testing::ScratchDir dir;
   const testing::FixturePackage parts = {{{"1_0_0", PatternBytes(300, 1)},
                                           {"", {}},

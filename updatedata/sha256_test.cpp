@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/wine.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 
@@ -38,6 +39,9 @@ TEST(Sha256Test, PublishedVectors) {
 // length field that still fits the last block, or needs one more), each fed
 // whole and in pieces that straddle the block boundaries.
 TEST(Sha256Test, AgreesWithSha256sumAcrossBlockBoundaries) {
+  if (kx::testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the judge, sha256sum, is a Linux program that Wine cannot start";
+  }
   testing::ScratchDir dir;
   Sha256 hash;
   for (std::size_t length : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 4099u}) {
