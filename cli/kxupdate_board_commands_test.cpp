@@ -336,6 +336,10 @@ TEST(ErrorsCommandTest, JapaneseTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    // Windows takes the user's language from the system, not from LANGUAGE.
+    if (*c.language != '\0') continue;
+#endif
     KxupdateRunner kxupdate(KXUPDATE_PATH);
     if (*c.language != '\0') kxupdate.Set("LANGUAGE", c.language);
     const KxupdateRun run = kxupdate.Run(c.args);
