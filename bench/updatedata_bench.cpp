@@ -8,7 +8,9 @@
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
 #include "updatedata/byte_buffer.h"
+#include "updatedata/key_stream.h"
 #include "updatedata/package_format.h"
+#include "updatedata/package_writer.h"
 #include "updatedata/srecord_loader.h"
 #include "updatedata/update_data_set.h"
 
@@ -35,16 +37,15 @@ void BM_ByteSum(benchmark::State& state) {
 }
 BENCHMARK(BM_ByteSum)->Unit(benchmark::kMillisecond);
 
-// A 16 MiB package (four 4 MiB images) loaded and verified from a file that
-// the page cache holds, as the update dialog does it.
-void BM_LoadAndVerify16MiB(benchmark::State& state) {
+// A package of `mib` MiB (four images of a quarter each) loaded and verified
+// from a file that the page cache holds, as the update dialog does it.
+void LoadAndVerify(benchmark::State& state, std::size_t mib) {
   kx::testing::ScratchDir dir;
   kx::testing::FixturePackage parts;
-  const char* versions[] = {"1_0_0", "1_0_0", "1_0_0", "1_0_0"};
   std::size_t total = 256;
   for (std::size_t c = 0; c < 4; ++c) {
-    std::size_t size = 4 * kMiB - (c == 3 ? 256 : 0);  // 16 MiB in all
-    parts[c] = {versions[c], PatternBytes(size, static_cast<std::uint32_t>(c))};
+    std::size_t size = mib * kMiB / 4 - (c == 3 ? 256 : 0);  // `mib` MiB in all
+    parts[c] = {"1_0_0", PatternBytes(size, static_cast<std::uint32_t>(c))};
     total += size;
   }
   kx::testing::WriteFileBytes("DERadori.kx", kx::testing::StoredPackage(parts, 20261211));
@@ -54,7 +55,28 @@ void BM_LoadAndVerify16MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(total));
 }
+void BM_LoadAndVerify16MiB(benchmark::State& state) { LoadAndVerify(state, 16); }
+void BM_LoadAndVerify64MiB(benchmark::State& state) { LoadAndVerify(state, 64); }
 BENCHMARK(BM_LoadAndVerify16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndVerify64MiB)->Unit(benchmark::kMillisecond);
+
+// Unscrambling and summing in one pass, per block loop this processor runs,
+// on a piece that stays in the cache as the loader's pieces do.
+void BM_UnscrambleAndSumPiece(benchmark::State& state) {
+  const auto kernel = static_cast<kx::package::KeyStreamKernel>(state.range(0));
+  if (!kx::package::KernelRuns(kernel)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  auto bytes = PatternBytes(kx::package::kPieceSize, 3);
+  kx::package::KeyStream stream(1, kernel);
+  for (auto _ : state) benchmark::DoNotOptimize(stream.ApplyThenSum(bytes.data(), bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_UnscrambleAndSumPiece)
+    ->ArgName("kernel")
+    ->DenseRange(static_cast<int>(kx::package::KeyStreamKernel::kPortable),
+                 static_cast<int>(kx::package::KeyStreamKernel::kAvx512));
 
 // A sparse 2 GiB file whose header states 356 bytes: the length test refuses
 // it from the header and the file's size, so this costs one small read

@@ -128,7 +128,7 @@ bool CNextDlg::OnInitDialog() {
     return true;
   }
   // Without files to change, the rebuilt package stays in memory.
-  std::vector<std::uint8_t> merged;
+  package::StoredPackage merged;
   bool haveMerged = false;
   std::string packageName = kPackageFileName;
   if (files & kComponentFilesPresent) {
@@ -155,8 +155,8 @@ bool CNextDlg::OnInitDialog() {
   AppendStatus(501);
   AppendStatus(504);
   const PackageLoad loaded =
-      haveMerged ? m_updateData.LoadPackageFromMemory(merged) : m_updateData.LoadPackageHere();
-  std::vector<std::uint8_t>().swap(merged);  // the data set holds its own copy
+      haveMerged ? m_updateData.LoadPackageFromMemory(std::move(merged))  // taken, not copied
+                 : m_updateData.LoadPackageHere();
   if (!loaded.path.empty()) packageName = loaded.path;
   if (!loaded) {
     FailInitialisation(

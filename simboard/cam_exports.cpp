@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "platform/private_profile.h"
 #include "simboard/board_file.h"
 #include "simboard/event_script.h"
+#include "simboard/image_record.h"
 #include "simboard/sim_camera.h"
 
 namespace kx::sim {
@@ -244,11 +246,6 @@ int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/,
     found->setLastError(kx::sim::kInvalidUpdateData);
     return 0;
   }
-  // Copied at once: the caller's buffer is not looked at again.
-  kx::sim::UpdateJob job;
-  job.imageKind = image->kind;
-  job.image.assign(image->data, image->data + image->size);
-
   const auto board = kx::sim::BoardFile::Load(found->boardPath());
   if (!board.usable()) {
     found->setLastError(kx::sim::kLibraryError);
@@ -259,8 +256,17 @@ int32_t CAM_CALL CAM_EST_UpdateEx(CAM_HANDLE camera, int32_t /*zero*/,
     found->setLastError(faults.refuseError);
     return 0;
   }
+  // Learnt from the caller's bytes at once, as a board takes them in: the
+  // buffer is not looked at again, and not copied unless it is to be dumped.
+  const std::span<const std::uint8_t> bytes(image->data, image->size);
+  kx::sim::UpdateJob job;
+  job.imageKind = image->kind;
+  job.size = image->size;
+  job.digest = kx::sim::Fnv1a64Hex(bytes);
+  job.version = kx::sim::FindVersionMarker(bytes);
   job.script = kx::sim::EventScript(board.ReadPacing(), faults);
   job.dumpFolder = board.DumpFolder();
+  if (!job.dumpFolder.empty()) job.dumpBytes.assign(bytes.begin(), bytes.end());
   found->Queue(std::move(job));
   return 1;
 }

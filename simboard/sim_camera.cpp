@@ -116,29 +116,28 @@ bool SimCamera::Send(UpdateJob& job, std::unique_lock<std::mutex>& lock) {
 
 bool SimCamera::RecordWrite(const UpdateJob& job) {
   const std::string label(ComponentLabel(job.imageKind));
-  const std::string digest = Fnv1a64Hex(job.image);
-  const auto version = FindVersionMarker(job.image);
   const BoardFileStatus status = UpdateBoardFile(boardPath_, [&](BoardFileEdit& edit) {
     const std::string written = WrittenSection(boardId_);
     std::string order = edit.Get(written, "Order");
     order.append(order.empty() ? "" : ",").append(label);
     edit.Set(written, "Order", order);
-    edit.Set(written, label + ".Size", std::to_string(job.image.size()));
-    edit.Set(written, label + ".Digest", digest);
+    edit.Set(written, label + ".Size", std::to_string(job.size));
+    edit.Set(written, label + ".Digest", job.digest);
   });
   if (status != BoardFileStatus::kOk) {
     setLastError(kLibraryError);
     return false;
   }
-  if (version) {
+  if (job.version) {
     std::lock_guard lock(mutex_);
-    pendingVersions_.emplace_back(VersionKindOf(job.imageKind), *version);
+    pendingVersions_.emplace_back(VersionKindOf(job.imageKind), *job.version);
   }
   if (!job.dumpFolder.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(job.dumpFolder, ignored);
     std::string name = FileNamePart(boardId_) + "-" + FileNamePart(label) + ".bin";
-    platform::AtomicReplaceFile((std::filesystem::path(job.dumpFolder) / name).string(), job.image);
+    platform::AtomicReplaceFile((std::filesystem::path(job.dumpFolder) / name).string(),
+                                job.dumpBytes);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,11 +20,16 @@ namespace kx::sim {
 
 // A component handed over for writing. The camera owns the bytes, so the
 // caller's buffer is free as soon as CAM_EST_UpdateEx returns.
+// What the board keeps of one image it is given: learnt from the caller's
+// bytes at once, so the image itself is copied only to be dumped.
 struct UpdateJob {
   std::int32_t imageKind = 0;
-  std::vector<std::uint8_t> image;
+  std::uint64_t size = 0;
+  std::string digest;                  // Fnv1a64Hex of the image
+  std::optional<std::string> version;  // FindVersionMarker of the image
   EventScript script;
-  std::string dumpFolder;  // "" for none
+  std::string dumpFolder;              // "" for none
+  std::vector<std::uint8_t> dumpBytes;  // the image, only when dumpFolder is set
 };
 
 class SimCamera {

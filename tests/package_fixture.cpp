@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "updatedata/package_format.h"
+#include "updatedata/package_writer.h"
 
 namespace kx::testing {
 

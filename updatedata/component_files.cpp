@@ -42,13 +42,22 @@ int UpdateDataSet::CheckComponentFileKinds() const {
 }
 
 KindCheck UpdateDataSet::CheckKinds() const {
-  ByteBuffer buffer;  // made at the first file found, used again for the others
+  m_checkedFirmware = {};
+  ByteBuffer scratch;  // for the FPGA files, which must not load: made once, used again
   for (const ComponentTraits& traits : kComponents) {
     auto file = platform::FindFirstMatch(traits.filePattern);
     if (!file) continue;
-    if (!buffer) buffer = AllocateBytes(kFirmwareBufferSize);
-    if (!buffer) return {KindProblem::kNoMemory, file->name, "not enough memory"};
-    const SRecordLoad load = SRecordLoader().Load(file->name, buffer.get(), kFirmwareBufferSize);
+    // A firmware file's image is kept for the rebuild; only its pages are
+    // touched, so a kept image costs what it holds.
+    ByteBuffer fresh;
+    if (traits.isFirmware) {
+      fresh = AllocateBytes(kFirmwareBufferSize);
+    } else if (!scratch) {
+      scratch = AllocateBytes(kFirmwareBufferSize);
+    }
+    std::uint8_t* const buffer = traits.isFirmware ? fresh.get() : scratch.get();
+    if (buffer == nullptr) return {KindProblem::kNoMemory, file->name, "not enough memory"};
+    const SRecordLoad load = SRecordLoader().Load(file->name, buffer, kFirmwareBufferSize);
     // A file that cannot be read has no kind that could be told: whatever it
     // holds, neither the check nor the rebuild can use it.
     if (load.problem == SRecordProblem::kCannotOpen || load.problem == SRecordProblem::kReadError) {
@@ -56,13 +65,20 @@ KindCheck UpdateDataSet::CheckKinds() const {
     }
     // An empty file, a header alone, a Ctrl-Z first: S-record text that loads,
     // and so no FPGA data, yet without a byte of firmware either.
-    const bool holdsFirmware = load && load.dataBytes > 0;
+    const bool holdsFirmware = load && load.dataBytes > 0 && load.imageLength >= 0;
     const bool rightKind = traits.isFirmware ? holdsFirmware : !load;
-    if (rightKind) continue;
-    return {KindProblem::kWrongKind, file->name,
-            traits.isFirmware ? "not firmware: " + DescribeSRecordLoad(load)
-            : file->size == 0 ? std::string("empty, not FPGA data")
-                              : std::string("S-record text, not FPGA data")};
+    if (!rightKind) {
+      return {KindProblem::kWrongKind, file->name,
+              traits.isFirmware ? "not firmware: " + DescribeSRecordLoad(load)
+              : file->size == 0 ? std::string("empty, not FPGA data")
+                                : std::string("S-record text, not FPGA data")};
+    }
+    if (traits.isFirmware) {
+      CheckedFirmware& kept = m_checkedFirmware[static_cast<std::size_t>(traits.component)];
+      kept.name = file->name;
+      kept.size = file->size;
+      kept.image = {std::move(fresh), static_cast<std::uint32_t>(load.imageLength)};
+    }
   }
   return {};
 }

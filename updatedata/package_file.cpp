@@ -1,10 +1,14 @@
 // UpdateDataSet's reading side of the package file.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/file_io.h"
 #include "platform/file_search.h"
+#include "updatedata/key_stream.h"
 #include "updatedata/package_format.h"
+#include "updatedata/package_writer.h"
 #include "updatedata/update_data_set.h"
 
 namespace kx {
@@ -122,20 +126,29 @@ PackageLoad UpdateDataSet::ReadPackage(const std::string& path) {
   // Only now is the rest worth memory: the header states exactly this
   // length, which is at most kMaxPackageSize.
   const std::size_t size = static_cast<std::size_t>(load.fileSize);
-  ByteBuffer stored = AllocateBytes(size);
-  if (!stored) {
+  ByteBuffer bytes = AllocateBytes(size);
+  if (!bytes) {
     load.problem = PackageProblem::kNoMemory;
     return load;
   }
-  std::memcpy(stored.get(), header, sizeof header);
-  if (platform::FileStatus read =
-          file.ReadExactly(stored.get() + sizeof header, size - sizeof header);
-      !read) {
-    load.problem = PackageProblem::kCannotRead;
-    load.file = read;
-    return load;
+  // Each piece is unscrambled and summed right after it is read, while it
+  // is still in the cache: the package crosses memory once.
+  const std::int32_t seed = package::StoredSeed(header);
+  package::KeyStream stream(seed);
+  std::memcpy(bytes.get(), header, sizeof header);
+  stream.Apply(bytes.get(), sizeof header);
+  std::uint64_t sum = 0;
+  for (std::size_t offset = sizeof header; offset < size;) {
+    const std::size_t piece = std::min(size - offset, package::kPieceSize);
+    if (platform::FileStatus read = file.ReadExactly(bytes.get() + offset, piece); !read) {
+      load.problem = PackageProblem::kCannotRead;
+      load.file = read;
+      return load;
+    }
+    sum += stream.ApplyThenSum(bytes.get() + offset, piece);
+    offset += piece;
   }
-  PackageLoad taken = TakeStoredPackage(std::move(stored), size);
+  PackageLoad taken = TakePlainPackage(std::move(bytes), size, seed, sum);
   taken.fileSize = load.fileSize;
   taken.statedSize = load.statedSize;
   return taken;
@@ -155,48 +168,79 @@ PackageLoad UpdateDataSet::LoadPackageFromMemory(std::span<const std::uint8_t> s
     load.problem = PackageProblem::kNoMemory;
     return load;
   }
-  std::memcpy(copy.get(), stored.data(), stored.size());
-  PackageLoad taken = TakeStoredPackage(std::move(copy), stored.size());
+  const std::int32_t seed = package::StoredSeed(stored.data());
+  package::KeyStream stream(seed);
+  std::uint64_t sum = 0;
+  for (std::size_t offset = 0; offset < stored.size();) {
+    const std::size_t piece = std::min(stored.size() - offset, package::kPieceSize);
+    std::memcpy(copy.get() + offset, stored.data() + offset, piece);
+    if (offset == 0) {
+      // The header is not summed: only what follows it is image bytes.
+      stream.Apply(copy.get(), package::kHeaderSize);
+      sum += stream.ApplyThenSum(copy.get() + package::kHeaderSize, piece - package::kHeaderSize);
+    } else {
+      sum += stream.ApplyThenSum(copy.get() + offset, piece);
+    }
+    offset += piece;
+  }
+  PackageLoad taken = TakePlainPackage(std::move(copy), stored.size(), seed, sum);
   taken.fileSize = load.fileSize;
   taken.statedSize = load.statedSize;
   return taken;
 }
 
-PackageLoad UpdateDataSet::TakeStoredPackage(ByteBuffer stored, std::size_t size) {
+PackageLoad UpdateDataSet::LoadPackageFromMemory(package::StoredPackage stored) {
   PackageLoad load;
-  // The seed is the one field stored unscrambled: take it before unscrambling.
-  const std::int32_t seed = package::StoredSeed(stored.get());
-  package::ApplyKeyStream(stored.get(), seed, size);
-  const package::Header header = package::DecodeHeader(stored.get());
+  load.fileSize = stored.size;
+  if (stored.size < package::kHeaderSize) {
+    load.problem = PackageProblem::kShorterThanHeader;
+    return load;
+  }
+  load = CheckStoredHeader(stored.bytes.get(), stored.size);
+  if (!load) return load;
+  // Unscrambled where it lies: the package is taken, not copied.
+  const std::int32_t seed = package::StoredSeed(stored.bytes.get());
+  package::KeyStream stream(seed);
+  stream.Apply(stored.bytes.get(), package::kHeaderSize);
+  const std::uint64_t sum = stream.ApplyThenSum(stored.bytes.get() + package::kHeaderSize,
+                                                stored.size - package::kHeaderSize);
+  PackageLoad taken = TakePlainPackage(std::move(stored.bytes), stored.size, seed, sum);
+  taken.fileSize = load.fileSize;
+  taken.statedSize = load.statedSize;
+  return taken;
+}
 
-  // Make every new buffer before touching the data set, so that running out
-  // of memory part-way leaves it whole.
-  std::array<ByteBuffer, kComponentCount> fresh;
-  for (std::size_t c = 0; c < kComponentCount; ++c) {
-    if (header.sizes[c] == 0) continue;
-    fresh[c] = AllocateBytes(header.sizes[c]);
-    if (!fresh[c]) {
-      load.problem = PackageProblem::kNoMemory;
-      return load;
-    }
+PackageLoad UpdateDataSet::TakePlainPackage(ByteBuffer plain, std::size_t size, std::int32_t seed,
+                                            std::uint64_t imageSum) {
+  PackageLoad load;
+  const package::Header header = package::DecodeHeader(plain.get());
+  // The images are views into the package, which lives as long as any of
+  // them is in use. Made before the data set is touched, so that running
+  // out of memory here leaves it whole.
+  SharedBytes package;
+  try {
+    package = SharedBytes(std::move(plain));
+  } catch (const std::bad_alloc&) {
+    load.problem = PackageProblem::kNoMemory;
+    return load;
   }
 
   std::size_t offset = package::kHeaderSize;
   for (std::size_t c = 0; c < kComponentCount; ++c) {
     m_versions[c] = header.versions[c];
     m_images[c].size = header.sizes[c];
-    // A component the new package leaves empty keeps its old buffer; with
-    // size 0 nobody reads it.
+    // A component the new package leaves empty keeps its old image, and
+    // with it the older package; with size 0 nobody reads it.
     if (header.sizes[c] == 0) continue;
-    std::memcpy(fresh[c].get(), stored.get() + offset, header.sizes[c]);
-    m_buffers[c] = std::move(fresh[c]);
-    m_images[c].data = m_buffers[c].get();
+    m_images[c].data = package.get() + offset;
+    m_holders[c] = package;
     offset += header.sizes[c];
   }
   m_storedChecksum = header.checksum;
-  m_package = std::move(stored);
+  m_package = std::move(package);
   m_packageSize = size;
   m_packageSeed = seed;
+  m_imageSum = imageSum;
   return load;
 }
 
@@ -207,8 +251,8 @@ ChecksumCheck UpdateDataSet::CheckChecksum() const {
   if (!m_package || package::kHeaderSize + imageBytes > m_packageSize) return check;
   check.loaded = true;
   check.stored = m_storedChecksum;
-  check.computed = package::ByteSum(m_package.get() + package::kHeaderSize,
-                                    static_cast<std::size_t>(imageBytes));
+  // Summed while the package was unscrambled: the bytes have not changed since.
+  check.computed = static_cast<double>(m_imageSum);
   check.matches = check.computed == check.stored;
   return check;
 }

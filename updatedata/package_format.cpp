@@ -1,42 +1,16 @@
 #include "updatedata/package_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/bounded_string.h"
+#include "updatedata/key_stream.h"
 
 namespace kx::package {
 namespace {
-
-constexpr std::uint32_t kMultiplier = 214013;
-constexpr std::uint32_t kIncrement = 2531011;
-
-// The key stream is a serial recurrence; to go faster than one multiply
-// latency per byte it runs in kLanes interleaved streams, each stepping
-// kLanes states at once with the jumped constants A = a^kLanes and
-// C = c * (a^(kLanes-1) + ... + a + 1).
-constexpr std::size_t kLanes = 16;
-
-struct Jump {
-  std::uint32_t multiplier;
-  std::uint32_t increment;
-};
-
-constexpr Jump JumpOf(std::size_t steps) {
-  std::uint32_t a = 1, c = 0;
-  for (std::size_t i = 0; i < steps; ++i) {
-    a = a * kMultiplier;
-    c = c * kMultiplier + kIncrement;
-  }
-  return {a, c};
-}
-
-constexpr Jump kLaneJump = JumpOf(kLanes);
-
-std::uint32_t Next(std::uint32_t x) { return x * kMultiplier + kIncrement; }
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -60,32 +34,19 @@ double GetDouble(const std::uint8_t* at) {
 
 }  // namespace
 
-// Both hot loops are written for the vectoriser; the clones let a machine
-// with AVX2 use it, chosen once at load time. Not under ThreadSanitizer: the
-// clone's resolver runs while the program is relocated, before the
-// sanitizer's runtime is up, and its instrumented code crashes there. Nor
-// on Windows: the clones are chosen through an ELF indirect function.
+// The sum is written for the vectoriser; the clones let a machine with AVX2
+// use it, chosen once at load time. Not under ThreadSanitizer: the clone's
+// resolver runs while the program is relocated, before the sanitizer's
+// runtime is up, and its instrumented code crashes there. Nor on Windows:
+// the clones are chosen through an ELF indirect function.
 #if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && defined(__ELF__)
 #define KX_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define KX_HOT_LOOP
 #endif
 
-KX_HOT_LOOP void ApplyKeyStream(std::uint8_t* buffer, std::int32_t seed, std::size_t length) {
-  std::uint32_t lanes[kLanes];
-  std::uint32_t x = static_cast<std::uint32_t>(seed);
-  for (std::size_t j = 0; j < kLanes; ++j) lanes[j] = x = Next(x);
-
-  std::size_t i = 0;
-  for (; i + kLanes <= length; i += kLanes) {
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      buffer[i + j] ^= static_cast<std::uint8_t>(lanes[j] >> 16);
-      lanes[j] = lanes[j] * kLaneJump.multiplier + kLaneJump.increment;
-    }
-  }
-  for (std::size_t j = 0; i < length; ++i, ++j) {
-    buffer[i] ^= static_cast<std::uint8_t>(lanes[j] >> 16);
-  }
+void ApplyKeyStream(std::uint8_t* buffer, std::int32_t seed, std::size_t length) {
+  KeyStream(seed).Apply(buffer, length);
 }
 
 KX_HOT_LOOP double ByteSum(const std::uint8_t* data, std::size_t length) {
@@ -133,38 +94,20 @@ Header DecodeHeader(const std::uint8_t* plain) {
   return header;
 }
 
-bool EncodePackage(const std::array<Entry, kComponentCount>& entries, std::int32_t seed,
-                   std::vector<std::uint8_t>& out) {
-  std::uint64_t length = kHeaderSize;
-  for (const Entry& entry : entries) {
-    if (entry.image.size() > 0xFFFFFFFFu) return false;
-    if (!entry.image.empty() && entry.version.size() > kMaxVersionLength) return false;
-    length += entry.image.size();
-  }
-  std::vector<std::uint8_t> file;
-  try {
-    file.assign(static_cast<std::size_t>(length), 0xFF);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-
-  std::size_t offset = kHeaderSize;
+void EncodeHeader(const Header& header, std::uint8_t* plain) {
+  std::memset(plain, 0xFF, kHeaderSize);
   for (std::size_t c = 0; c < kComponentCount; ++c) {
-    const Entry& entry = entries[c];
-    std::uint8_t* field = file.data() + c * kVersionFieldSize;
+    std::uint8_t* field = plain + c * kVersionFieldSize;
     std::memset(field, 0, kVersionFieldSize);
-    if (!entry.image.empty()) std::memcpy(field, entry.version.data(), entry.version.size());
-    PutU32(file.data() + kSizesOffset + 4 * c, static_cast<std::uint32_t>(entry.image.size()));
-    if (!entry.image.empty()) std::memcpy(file.data() + offset, entry.image.data(), entry.image.size());
-    offset += entry.image.size();
+    const std::string& version = header.versions[c];
+    std::memcpy(field, version.data(), std::min(version.size(), kMaxVersionLength));
+    PutU32(plain + kSizesOffset + 4 * c, header.sizes[c]);
   }
-  PutDouble(file.data() + kChecksumOffset, ByteSum(file.data() + kHeaderSize, file.size() - kHeaderSize));
-  // Scramble everything first, then store the seed over its scrambled bytes:
-  // a reader takes the seed before it unscrambles.
-  ApplyKeyStream(file.data(), seed, file.size());
-  PutU32(file.data() + kSeedOffset, static_cast<std::uint32_t>(seed));
-  out = std::move(file);
-  return true;
+  PutDouble(plain + kChecksumOffset, header.checksum);
+}
+
+void StoreSeed(std::uint8_t* stored, std::int32_t seed) {
+  PutU32(stored + kSeedOffset, static_cast<std::uint32_t>(seed));
 }
 
 }  // namespace kx::package

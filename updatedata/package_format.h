@@ -5,9 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/local_date.h"
 #include "updatedata/component.h"
@@ -51,17 +49,12 @@ struct Header {
 };
 Header DecodeHeader(const std::uint8_t* plain);  // reads kHeaderSize bytes
 
-// One component of a package to encode; size 0 leaves it out.
-struct Entry {
-  std::string version;
-  std::span<const std::uint8_t> image;
-};
+// The plain header that says `header`: each version text zero-padded in its
+// field (the caller keeps them within kMaxVersionLength), the sizes, the
+// checksum, and 0xFF in every reserved byte and in the seed's field.
+void EncodeHeader(const Header& header, std::uint8_t* plain);  // writes kHeaderSize bytes
 
-// The stored (scrambled) form of a package holding `entries` in component
-// order with `seed`. False, with `out` untouched, when a version text of a
-// component that is present is longer than kMaxVersionLength, an image is
-// larger than a size field holds, or memory runs out.
-bool EncodePackage(const std::array<Entry, kComponentCount>& entries, std::int32_t seed,
-                   std::vector<std::uint8_t>& out);
+// Puts the seed into a stored package, unscrambled, over its field.
+void StoreSeed(std::uint8_t* stored, std::int32_t seed);
 
 }  // namespace kx::package

@@ -1,4 +1,5 @@
 #include "updatedata/package_format.h"
+#include "updatedata/package_writer.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,8 @@
 // UpdateDataSet::RebuildPackage: component files merged into a new package.
+#include <memory>
+#include <optional>
+#include <span>
+
 #include "platform/file_io.h"
 #include "platform/file_search.h"
 #include "updatedata/component_file.h"
@@ -44,7 +48,11 @@ int UpdateDataSet::RebuildPackage(const platform::LocalDate& date) {
 }
 
 RebuildOutcome UpdateDataSet::MergePackage(const platform::LocalDate& date,
-                                           std::vector<std::uint8_t>& stored) {
+                                           package::StoredPackage& stored) {
+  // The kind check's firmware images serve this merge alone.
+  std::array<CheckedFirmware, kComponentCount> checked;
+  checked.swap(m_checkedFirmware);
+
   // A package that is there takes part whole or the rebuild stops: one that
   // does not load (its length test, a read error, no permission) would
   // otherwise be replaced by a package of the component files alone.
@@ -56,8 +64,17 @@ RebuildOutcome UpdateDataSet::MergePackage(const platform::LocalDate& date,
     havePackage = true;
   }
 
-  std::array<LoadedImage, kComponentCount> fromFiles;
-  std::array<package::Entry, kComponentCount> entries;
+  // Where each component's bytes come from: an FPGA file (opened now, read
+  // straight into the new package once its size is known), a firmware
+  // image, or the old package.
+  struct FpgaSource {
+    platform::FoundFile found;
+    std::unique_ptr<platform::ReadOnlyFile> opened;
+  };
+  std::array<std::optional<FpgaSource>, kComponentCount> fpgaFiles;
+  std::array<std::span<const std::uint8_t>, kComponentCount> images;
+  std::array<LoadedImage, kComponentCount> firmware;
+  package::PackageLayout layout;
   for (const ComponentTraits& traits : kComponents) {
     const std::size_t c = Index(traits.component);
     auto file = platform::FindFirstMatch(traits.filePattern);
@@ -72,7 +89,22 @@ RebuildOutcome UpdateDataSet::MergePackage(const platform::LocalDate& date,
         return {RebuildProblem::kVersionTooLong, file->name,
                 "version text longer than 31 characters"};
       }
-      const ComponentRead read = ReadComponentFile(traits, *file, fromFiles[c]);
+      ComponentRead read;
+      if (!traits.isFirmware) {
+        read = CheckFpgaFileSize(*file);
+        if (read) {
+          auto opened = std::make_unique<platform::ReadOnlyFile>(file->name);
+          if (!opened->IsOpen()) {
+            read = {ComponentReadProblem::kCannotRead, platform::DescribeFileStatus(opened->Status())};
+          } else {
+            fpgaFiles[c] = FpgaSource{*file, std::move(opened)};
+          }
+        }
+      } else if (checked[c].IsOf(*file)) {
+        firmware[c] = std::move(checked[c].image);
+      } else {
+        read = LoadFirmwareFile(*file, firmware[c]);
+      }
       switch (read.problem) {
         case ComponentReadProblem::kNone:
           break;
@@ -83,26 +115,46 @@ RebuildOutcome UpdateDataSet::MergePackage(const platform::LocalDate& date,
         case ComponentReadProblem::kNoMemory:
           return {RebuildProblem::kNoMemory, file->name, read.cause};
       }
-      entries[c] = {fileVersion, {fromFiles[c].buffer.get(), fromFiles[c].size}};
+      if (traits.isFirmware) {
+        layout[c] = {fileVersion, firmware[c].size};
+        images[c] = {firmware[c].buffer.get(), firmware[c].size};
+      } else {
+        layout[c] = {fileVersion, static_cast<std::uint32_t>(file->size)};
+      }
     } else if (packageSize != 0) {
-      entries[c] = {packageVersion, {m_images[c].data, packageSize}};
+      layout[c] = {packageVersion, packageSize};
+      images[c] = {m_images[c].data, packageSize};
     }
   }
 
-  if (!package::EncodePackage(entries, package::SeedFromDate(date), stored)) {
+  package::PackageWriter writer(layout, package::SeedFromDate(date));
+  if (writer.Begin() != package::WriteProblem::kNone) {
     return {RebuildProblem::kNoMemory, {}, "not enough memory"};
   }
+  for (std::size_t c = 0; c < kComponentCount; ++c) {
+    if (!fpgaFiles[c]) {
+      writer.Copy(images[c]);
+      continue;
+    }
+    FpgaSource& source = *fpgaFiles[c];
+    if (const ComponentRead read = ReadFpgaFileInto(source.found, *source.opened, writer); !read) {
+      return {read.problem == ComponentReadProblem::kCannotRead ? RebuildProblem::kComponentUnreadable
+                                                                : RebuildProblem::kComponentRefused,
+              source.found.name, read.cause};
+    }
+  }
+  stored = writer.Finish();
   return {};
 }
 
 RebuildOutcome UpdateDataSet::Rebuild(const platform::LocalDate& date,
                                       const platform::WriteFunction& write) {
-  std::vector<std::uint8_t> stored;
+  package::StoredPackage stored;
   if (RebuildOutcome merged = MergePackage(date, stored); !merged) return merged;
   // Replace the package under the name it already has, whatever its case.
   auto existing = platform::FindFirstMatch(kPackageFileName);
   const std::string target = existing ? existing->name : kPackageFileName;
-  if (platform::FileStatus written = platform::AtomicReplaceFile(target, stored, write); !written) {
+  if (platform::FileStatus written = platform::AtomicReplaceFile(target, stored.Bytes(), write); !written) {
     return {RebuildProblem::kWriteFailed, target, platform::DescribeFileStatus(written)};
   }
   return {RebuildProblem::kNone, target, {}};

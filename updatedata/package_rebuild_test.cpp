@@ -234,20 +234,21 @@ TEST(RebuildPackageTest, MergeInMemoryIsWhatTheRebuildWrites) {
     WriteFileBytes("KXFPGA2v9_0_0.rbf", PatternBytes(40, 8));
     WriteFileText("KXFirmv2_0_0.s", SRecordText(PatternBytes(200, 2), 0x4000));
     const auto before = SnapshotFolder(".");
-    std::vector<std::uint8_t> merged;
+    package::StoredPackage merged;
     UpdateDataSet set;
     ASSERT_EQ(set.MergePackage(kDate, merged).problem, RebuildProblem::kNone) << withPackage;
     EXPECT_EQ(SnapshotFolder("."), before) << withPackage;
+    const std::vector<std::uint8_t> mergedBytes(merged.Bytes().begin(), merged.Bytes().end());
 
     UpdateDataSet fromMemory;
-    ASSERT_TRUE(fromMemory.LoadPackageFromMemory(merged)) << withPackage;
+    ASSERT_TRUE(fromMemory.LoadPackageFromMemory(std::move(merged))) << withPackage;
     EXPECT_EQ(fromMemory.VerifyChecksum(), 1);
     EXPECT_EQ(fromMemory.GetFpga2Version(), "9_0_0");
     EXPECT_EQ(fromMemory.GetFirmApplVersion(), "2_0_0");
     EXPECT_EQ(fromMemory.GetFpga1Version(), withPackage ? "01_00_00" : "");
 
     ASSERT_EQ(UpdateDataSet().RebuildPackage(kDate), 1);
-    EXPECT_EQ(ReadFileBytes("DERadori.kx"), merged) << withPackage;
+    EXPECT_EQ(ReadFileBytes("DERadori.kx"), mergedBytes) << withPackage;
   }
 }
 

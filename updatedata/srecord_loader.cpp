@@ -147,8 +147,6 @@ SRecordLoad SRecordLoader::Load(const std::string& path, std::uint8_t* buffer,
     return load;
   }
 
-  std::memset(buffer, 0xFF, capacity);
-
   load.capacity = capacity;
   bool headerPhase = true;
   bool haveData = false;
@@ -206,8 +204,17 @@ SRecordLoad SRecordLoader::Load(const std::string& path, std::uint8_t* buffer,
       load.recordEnd = end;
       return fail(SRecordProblem::kBeyondCapacity, SRecordLineFault::kNone);
     }
-    // A record without data still marks where the image starts or ends, as
-    // every data record's address always has.
+    // Only the image's extent is touched: the bytes between the records seen
+    // so far are set, and a record that widens the extent first fills the
+    // gap it opens with 0xFF, the value of a byte no record covers. A record
+    // without data still marks where the image starts or ends, as every
+    // data record's address always has.
+    if (haveData && start > greatestEnd) {
+      std::memset(buffer + greatestEnd, 0xFF, static_cast<std::size_t>(start - greatestEnd));
+    }
+    if (haveData && end < lowestStart) {
+      std::memset(buffer + end, 0xFF, static_cast<std::size_t>(lowestStart - end));
+    }
     if (record.dataLength != 0) std::memcpy(buffer + start, record.data(), record.dataLength);
     load.dataBytes += record.dataLength;
     if (!haveData || start < lowestStart) lowestStart = start;

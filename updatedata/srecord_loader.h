@@ -87,9 +87,12 @@ class SRecordLoader {
   // record (S1-S3) with a wrong checksum, or one that would end beyond
   // `capacity`. Nothing outside buffer[0, capacity) is ever written.
   //
-  // The buffer and the length are untouched when the file cannot be opened;
-  // once it is, all `capacity` bytes are set to 0xFF first. After a failure
-  // both hold partial results that the caller must discard.
+  // The buffer and the length are untouched when the file cannot be opened.
+  // Only the image's extent is written: the bytes from the lowest start to
+  // the greatest end of the records (0xFF where no record covered them),
+  // which then move to the buffer's start; the rest of the buffer is left as
+  // it was, so a large buffer costs only the pages the image needs. After a
+  // failure both hold partial results that the caller must discard.
   bool LoadSRecordFile(std::string path, std::uint8_t* buffer, std::uint32_t capacity,
                        std::int32_t* imageLength);
 

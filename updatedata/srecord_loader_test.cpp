@@ -133,15 +133,33 @@ TEST_F(SRecordLoaderTest, RefusesBadArgumentsWithoutTouchingOutputs) {
   }
 }
 
-TEST_F(SRecordLoaderTest, FillsTheWholeCapacityAndNothingBeyond) {
-  WriteFileText("in.s", Lines({kHeader, Rec(1, 0, {0x11})}));
-  Bytes buffer(80, 0x00);
-  std::int32_t length = -1;
-  ASSERT_TRUE(SRecordLoader().LoadSRecordFile("in.s", buffer.data(), 64, &length));
-  EXPECT_EQ(length, 1);
-  EXPECT_EQ(buffer[0], 0x11);
-  for (std::size_t i = 1; i < 64; ++i) ASSERT_EQ(buffer[i], 0xFF) << i;
-  for (std::size_t i = 64; i < 80; ++i) ASSERT_EQ(buffer[i], 0x00) << i;
+// Only the image's extent is written, gaps between records as 0xFF, whichever
+// side a later record widens it on; the rest of the buffer keeps its bytes.
+TEST_F(SRecordLoaderTest, TouchesOnlyTheImageExtent) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    Bytes image;
+  };
+  const Case cases[] = {
+      {"widened upwards", {Rec(1, 0x04, {0x22}), Rec(1, 0x08, {0x11})},
+       {0x22, 0xFF, 0xFF, 0xFF, 0x11}},
+      {"widened downwards", {Rec(1, 0x08, {0x11}), Rec(1, 0x04, {0x22})},
+       {0x22, 0xFF, 0xFF, 0xFF, 0x11}},
+      {"one record", {Rec(1, 0x00, {0x11})}, {0x11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines{kHeader};
+    lines.insert(lines.end(), c.records.begin(), c.records.end());
+    WriteFileText("in.s", Lines(lines));
+    Bytes buffer(80, 0x00);
+    std::int32_t length = -1;
+    ASSERT_TRUE(SRecordLoader().LoadSRecordFile("in.s", buffer.data(), 64, &length));
+    ASSERT_EQ(static_cast<std::size_t>(length), c.image.size());
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), c.image);
+    for (std::size_t i = 9; i < 80; ++i) ASSERT_EQ(buffer[i], 0x00) << i;
+  }
 }
 
 TEST_F(SRecordLoaderTest, FilesWithoutDataLoadEmpty) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,9 +14,11 @@
 #include "platform/local_date.h"
 #include "updatedata/byte_buffer.h"
 #include "updatedata/component.h"
+#include "updatedata/component_file.h"
 #include "updatedata/component_image.h"
 #include "updatedata/kind_check.h"
 #include "updatedata/package_load.h"
+#include "updatedata/package_writer.h"
 
 namespace kx {
 
@@ -26,11 +29,12 @@ inline constexpr const char* kPackageFileName = "DERadori.kx";
 inline constexpr int kPackageFilePresent = 1;
 inline constexpr int kComponentFilesPresent = 2;
 
-// Owns the package image and one buffer per component. A ComponentImage that
-// an accessor returns points into this object: it stays valid while the data
-// set lives and until a later LoadPackage replaces that component's buffer.
-// Not copyable, since descriptors point into it. Every file name is relative
-// to the working directory.
+// Owns the package image; each component's image is a view into the package
+// it came from. A ComponentImage that an accessor returns points into this
+// object: it stays valid while the data set lives and until a later
+// LoadPackage replaces that component's image (a package stays alive while
+// any component still shows a part of it). Not copyable, since descriptors
+// point into it. Every file name is relative to the working directory.
 class UpdateDataSet {
  public:
   UpdateDataSet();
@@ -58,9 +62,12 @@ class UpdateDataSet {
   // file whose length its header does not state costs one 256-byte read.
   PackageLoad LoadPackageFrom(const std::string& path);
 
-  // The same for a package's stored (scrambled) bytes in memory, as
-  // MergePackage makes them.
+  // The same for a package's stored (scrambled) bytes in memory, copied.
   PackageLoad LoadPackageFromMemory(std::span<const std::uint8_t> stored);
+
+  // The same for a package as MergePackage makes it, taken over and
+  // unscrambled in place rather than copied.
+  PackageLoad LoadPackageFromMemory(package::StoredPackage stored);
 
   // 1 when the loaded images' byte sum equals the stored checksum exactly.
   // Meaningful only after LoadPackage returned 1.
@@ -87,7 +94,9 @@ class UpdateDataSet {
   int CheckComponentFileKinds() const;
 
   // CheckComponentFileKinds, saying which file failed and why, and
-  // reporting nothing beyond what the file's opening reports.
+  // reporting nothing beyond what the file's opening reports. The firmware
+  // images it loads are kept for a following rebuild, which then does not
+  // read those files again.
   KindCheck CheckKinds() const;
 
   // --- the rebuild (package_rebuild.cpp) ---
@@ -111,7 +120,7 @@ class UpdateDataSet {
   // The merge alone: the stored bytes that Rebuild would write, into
   // `stored`; no file is written. Loads the existing package into this data
   // set as the rebuild does.
-  RebuildOutcome MergePackage(const platform::LocalDate& date, std::vector<std::uint8_t>& stored);
+  RebuildOutcome MergePackage(const platform::LocalDate& date, package::StoredPackage& stored);
 
   // --- accessors: copies; they check and change nothing ---
 
@@ -141,17 +150,25 @@ class UpdateDataSet {
 
   // LoadPackageFrom without the path in its outcome.
   PackageLoad ReadPackage(const std::string& path);
-  // Unscrambles and splits a stored package whose length test has passed
-  // and takes it in whole; kNoMemory leaves the data set as it was.
-  PackageLoad TakeStoredPackage(ByteBuffer stored, std::size_t size);
+  // Splits an unscrambled package whose length test has passed and whose
+  // images sum to `imageSum`, and takes it in whole; kNoMemory leaves the
+  // data set as it was.
+  PackageLoad TakePlainPackage(ByteBuffer plain, std::size_t size, std::int32_t seed,
+                               std::uint64_t imageSum);
+
+  using SharedBytes = std::shared_ptr<const std::uint8_t[]>;
 
   std::array<std::string, kComponentCount> m_versions;
   std::array<ComponentImage, kComponentCount> m_images;
-  std::array<ByteBuffer, kComponentCount> m_buffers;  // what m_images[i].data points into
+  std::array<SharedBytes, kComponentCount> m_holders;  // what m_images[i].data points into
   double m_storedChecksum = 0.0;
-  ByteBuffer m_package;
+  SharedBytes m_package;
   std::size_t m_packageSize = 0;
   std::int32_t m_packageSeed = 0;
+  std::uint64_t m_imageSum = 0;  // of m_package's images, taken as it was unscrambled
+
+  // The firmware images the last kind check loaded, for the rebuild.
+  mutable std::array<CheckedFirmware, kComponentCount> m_checkedFirmware;
 };
 
 }  // namespace kx

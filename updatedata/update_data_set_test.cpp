@@ -72,7 +72,9 @@ TEST(LoadPackageTest, LoadsSplitsAndVerifies) {
   }
 }
 
-TEST(LoadPackageTest, ImagesAreOwnedCopies) {
+// The images are views into the package as loaded, not copies of it; what an
+// accessor returns is a descriptor the caller may change freely.
+TEST(LoadPackageTest, ImagesAreViewsIntoThePackage) {
   ScratchDir dir;
   WriteFileBytes("DERadori.kx", StoredPackage(FourComponents(), 1));
   UpdateDataSet set;
@@ -80,7 +82,8 @@ TEST(LoadPackageTest, ImagesAreOwnedCopies) {
   ComponentImage a = set.GetFpga2Image();
   a.size = 99;
   EXPECT_NE(set.GetFpga2Image().size, a.size);
-  EXPECT_NE(set.GetFpga2Image().data, set.PackageImage() + 256 + 300);  // not a view
+  EXPECT_EQ(set.GetFpga1Image().data, set.PackageImage() + 256);
+  EXPECT_EQ(set.GetFpga2Image().data, set.PackageImage() + 256 + 300);
 }
 
 TEST(LoadPackageTest, EmptyHeaderOnlyPackage) {
@@ -212,12 +215,18 @@ TEST(LoadPackageTest, SecondPackageReplacesOnlyWhatItCarries) {
   WriteFileBytes("DERadori.kx", StoredPackage(parts, 1));
   UpdateDataSet set;
   ASSERT_EQ(set.LoadPackage(), 1);
+  const ComponentImage firstFpga2 = set.GetFpga2Image();
   FixturePackage second = {{{"3_0_0", PatternBytes(11, 7)}, {}, {"2_3_5", PatternBytes(4, 8)}, {}}};
   WriteFileBytes("DERadori.kx", StoredPackage(second, 2));
   ASSERT_EQ(set.LoadPackage(), 1);
   EXPECT_EQ(set.VerifyChecksum(), 1);
   ExpectImage(set.GetFpga1Image(), 1, second[0].image);
   EXPECT_EQ(set.GetFpga2Image().size, 0u);
+  // The component the second package leaves out keeps its old image, and the
+  // first package stays alive under it (a sanitizer build reads it here).
+  EXPECT_EQ(set.GetFpga2Image().data, firstFpga2.data);
+  EXPECT_EQ(std::vector<std::uint8_t>(firstFpga2.data, firstFpga2.data + firstFpga2.size),
+            parts[1].image);
   EXPECT_EQ(set.GetFpga2Version(), "");
   ExpectImage(set.GetFirmApplImage(), 0, second[2].image);
   EXPECT_EQ(set.GetFirmBootImage().size, 0u);
