@@ -57,8 +57,8 @@ void LoadAndVerify(benchmark::State& state, std::size_t mib) {
 }
 void BM_LoadAndVerify16MiB(benchmark::State& state) { LoadAndVerify(state, 16); }
 void BM_LoadAndVerify64MiB(benchmark::State& state) { LoadAndVerify(state, 64); }
-BENCHMARK(BM_LoadAndVerify16MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndVerify64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndVerify16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndVerify64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Unscrambling and summing in one pass, per block loop this processor runs,
 // on a piece that stays in the cache as the loader's pieces do.

@@ -59,7 +59,9 @@ PackageReport InspectPackage(const std::string& path, UpdateDataSet& set) {
   report.exists = true;
   report.length = load.fileSize;
   report.loaded = static_cast<bool>(load);
-  report.checksumOk = report.loaded && set.VerifyChecksum() == 1;
+  // The images were summed as they were unscrambled: no second pass.
+  const ChecksumCheck checksum = set.CheckChecksum();
+  report.checksumOk = report.loaded && checksum.matches;
 
   // The header alone, read again, describes also a file that did not load.
   std::uint8_t header[package::kHeaderSize];
@@ -72,8 +74,7 @@ PackageReport InspectPackage(const std::string& path, UpdateDataSet& set) {
   }
   if (report.loaded) {
     report.header.checksum = set.StoredChecksum();
-    report.computedChecksum = package::ByteSum(set.PackageImage() + package::kHeaderSize,
-                                               set.PackageSize() - package::kHeaderSize);
+    report.computedChecksum = checksum.computed;
   }
 
   switch (load.problem) {

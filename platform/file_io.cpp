@@ -19,6 +19,20 @@ FileStatus ReadOnlyFile::ReadExactly(std::uint8_t* buffer, std::size_t size) {
   return FileStatus::Ok();
 }
 
+FileStatus ReadOnlyFile::ReadExactlyAt(std::uint64_t offset, std::uint8_t* buffer,
+                                       std::size_t size) const {
+  if (!IsOpen()) return status_;
+  std::size_t done = 0;
+  while (done < size) {
+    int error = 0;
+    const std::ptrdiff_t n = ReadSomeAt(offset + done, buffer + done, size - done, error);
+    if (n < 0) return FileStatus::FromSystemError(error, FileProblem::kReadError);
+    if (n == 0) return FileStatus{FileProblem::kTooShort, 0, FileType::kUnknown};
+    done += static_cast<std::size_t>(n);
+  }
+  return FileStatus::Ok();
+}
+
 FileStatus ReadFileExactly(const std::string& path, std::uint8_t* buffer, std::size_t size) {
   ReadOnlyFile file(path);
   if (!file.IsOpen()) return file.Status();

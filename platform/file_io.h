@@ -36,12 +36,22 @@ class ReadOnlyFile {
   // the file ends first, kReadError when a read fails.
   FileStatus ReadExactly(std::uint8_t* buffer, std::size_t size);
 
+  // Reads exactly `size` bytes at `offset`, leaving the position alone;
+  // kTooShort when the file ends first, kReadError when a read fails. Several
+  // threads may call it at once on one file. It reports nothing, so that
+  // the caller tells a failure from its own thread.
+  FileStatus ReadExactlyAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
+
   // One read of at most `size` bytes (again when a signal cut it short): the
   // bytes read, 0 at the end of the file, -1 on an error (Status() then says
   // which).
   std::ptrdiff_t ReadSome(void* buffer, std::size_t size);
 
  private:
+  // One positional read: the bytes read, 0 at the end, -1 with the system's
+  // error in `error`.
+  std::ptrdiff_t ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size, int& error) const;
+
   std::string path_;
   NativeHandle handle_ = kNoHandle;
   std::uint64_t size_ = 0;

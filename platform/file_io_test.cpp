@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/system_error.h"
 #include "tests/scratch_dir.h"
@@ -49,6 +50,35 @@ TEST(ReadFileExactlyTest, ReadsTheAskedBytesAndFailsShort) {
   std::vector<std::uint8_t> big(101);
   EXPECT_EQ(ReadFileExactly("f", big.data(), 101).problem, FileProblem::kTooShort);
   EXPECT_EQ(ReadFileExactly("missing", buffer.data(), 1).problem, FileProblem::kNotFound);
+}
+
+// Reads at an offset leave the position alone, fail short past the end
+// without telling anyone, and may run from two threads at once.
+TEST(ReadOnlyFileTest, ReadsAtOffsetsFromTwoThreads) {
+  ScratchDir dir;
+  const auto bytes = Pattern(1 << 20);
+  WriteFileBytes("f", bytes);
+  RefusalsHeard heard;
+  ReadOnlyFile file("f");
+  ASSERT_TRUE(file.IsOpen());
+  std::vector<std::uint8_t> copy(bytes.size());
+  const std::size_t half = bytes.size() / 2;
+  FileStatus second;
+  std::thread other([&] { second = file.ReadExactlyAt(half, copy.data() + half, half); });
+  const FileStatus first = file.ReadExactlyAt(0, copy.data(), half);
+  other.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(copy, bytes);
+
+  std::uint8_t start[4] = {};
+  ASSERT_TRUE(file.ReadExactly(start, sizeof start));  // still at the start
+  EXPECT_EQ(std::vector<std::uint8_t>(start, start + 4),
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4));
+  std::uint8_t past[8] = {};
+  EXPECT_EQ(file.ReadExactlyAt(bytes.size() - 4, past, sizeof past).problem,
+            FileProblem::kTooShort);
+  EXPECT_TRUE(heard.messages().empty());
 }
 
 // A disk that fills up after `limit` bytes: the old file must survive whole

@@ -265,11 +265,21 @@ std::uint64_t KeyStream::Run(std::uint8_t* bytes, std::size_t length, Sum sum) {
   return total;
 }
 
-void KeyStream::Skip(std::size_t length) {
+void KeyStream::Skip(std::uint64_t length) {
   offset_ += length;
   length += inBlock_;
-  for (; length >= kBlock; length -= kBlock) NextBlock();
-  inBlock_ = length;
+  // Whole blocks in one jump, made by squaring: x -> x * a + c, applied
+  // twice, is x -> x * a^2 + c * (a + 1).
+  Jump total{1, 0};
+  Jump step = kBlockJump;
+  for (std::uint64_t blocks = length / kBlock; blocks != 0; blocks >>= 1) {
+    if (blocks & 1)
+      total = {total.multiplier * step.multiplier,
+               total.increment * step.multiplier + step.increment};
+    step = {step.multiplier * step.multiplier, step.increment * step.multiplier + step.increment};
+  }
+  for (std::uint32_t& state : states_) state = state * total.multiplier + total.increment;
+  inBlock_ = static_cast<std::size_t>(length % kBlock);
 }
 
 void KeyStream::Apply(std::uint8_t* bytes, std::size_t length) { Run(bytes, length, Sum::kNone); }

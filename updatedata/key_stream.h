@@ -37,8 +37,9 @@ class KeyStream {
   // scrambling a plain package in one pass.
   std::uint64_t SumThenApply(std::uint8_t* bytes, std::size_t length);
 
-  // Moves on `length` bytes without using them.
-  void Skip(std::size_t length);
+  // Moves on `length` bytes without using them, in steps that grow with
+  // the distance's bits: a stream can start anywhere in a package.
+  void Skip(std::uint64_t length);
 
   // The bytes of the stream from the seed on.
   std::uint64_t Offset() const { return offset_; }

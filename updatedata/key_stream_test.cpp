@@ -100,7 +100,7 @@ TEST(KeyStreamPiecesTest, SumsOfAllOnesAreExact) {
 }
 
 TEST(KeyStreamPiecesTest, SkipMovesOnAsApplyWould) {
-  for (std::size_t skipped : {0u, 1u, 63u, 64u, 256u, 1000u}) {
+  for (std::size_t skipped : {0u, 1u, 63u, 64u, 256u, 1000u, 1u << 20, 12345677u}) {
     const Bytes keys = SerialKeyStream(99, skipped + 300);
     KeyStream stream(99);
     stream.Skip(skipped);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/file_io.h"
 #include "platform/file_search.h"
@@ -26,6 +28,57 @@ PackageLoad CheckStoredHeader(const std::uint8_t* storedHeader, std::uint64_t si
   load.statedSize = package::DecodeHeader(plain).ExpectedFileSize();
   if (load.statedSize != size) load.problem = PackageProblem::kLengthMismatch;
   return load;
+}
+
+struct BodyRead {
+  platform::FileStatus status;
+  std::uint64_t sum = 0;  // of the unscrambled bytes
+};
+
+// Reads bytes [begin, end) of the package into the same place of `bytes`,
+// each piece unscrambled and summed right after it is read, while it is
+// still in the cache: the package crosses memory once.
+BodyRead ReadRange(const platform::ReadOnlyFile& file, std::int32_t seed, std::uint8_t* bytes,
+                   std::size_t begin, std::size_t end) {
+  package::KeyStream stream(seed);
+  stream.Skip(begin);
+  BodyRead range;
+  for (std::size_t offset = begin; offset < end;) {
+    const std::size_t piece = std::min(end - offset, package::kPieceSize);
+    range.status = file.ReadExactlyAt(offset, bytes + offset, piece);
+    if (!range.status) return range;
+    range.sum += stream.ApplyThenSum(bytes + offset, piece);
+    offset += piece;
+  }
+  return range;
+}
+
+// Bodies from this size on are read in two halves at once where there is a
+// second core: copying out of the page cache and unscrambling both run at
+// one core's pace, well below the memory's.
+constexpr std::size_t kTwoHalvesFrom = 4u << 20;
+
+// Everything after the header, unscrambled, with its sum.
+BodyRead ReadBody(const platform::ReadOnlyFile& file, std::int32_t seed, std::uint8_t* bytes,
+                  std::size_t size) {
+  const std::size_t begin = package::kHeaderSize;
+  if (size - begin < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
+    return ReadRange(file, seed, bytes, begin, size);
+  }
+  const std::size_t middle = begin + (size - begin) / 2 / package::kPieceSize * package::kPieceSize;
+  BodyRead second;
+  std::thread helper;
+  try {
+    helper = std::thread([&] { second = ReadRange(file, seed, bytes, middle, size); });
+  } catch (const std::system_error&) {
+    return ReadRange(file, seed, bytes, begin, size);  // no thread to be had: one after the other
+  }
+  BodyRead first = ReadRange(file, seed, bytes, begin, middle);
+  helper.join();
+  if (!first.status) return first;
+  if (!second.status) return second;
+  first.sum += second.sum;
+  return first;
 }
 
 }  // namespace
@@ -131,24 +184,17 @@ PackageLoad UpdateDataSet::ReadPackage(const std::string& path) {
     load.problem = PackageProblem::kNoMemory;
     return load;
   }
-  // Each piece is unscrambled and summed right after it is read, while it
-  // is still in the cache: the package crosses memory once.
   const std::int32_t seed = package::StoredSeed(header);
-  package::KeyStream stream(seed);
   std::memcpy(bytes.get(), header, sizeof header);
-  stream.Apply(bytes.get(), sizeof header);
-  std::uint64_t sum = 0;
-  for (std::size_t offset = sizeof header; offset < size;) {
-    const std::size_t piece = std::min(size - offset, package::kPieceSize);
-    if (platform::FileStatus read = file.ReadExactly(bytes.get() + offset, piece); !read) {
-      load.problem = PackageProblem::kCannotRead;
-      load.file = read;
-      return load;
-    }
-    sum += stream.ApplyThenSum(bytes.get() + offset, piece);
-    offset += piece;
+  package::KeyStream(seed).Apply(bytes.get(), sizeof header);
+  const BodyRead body = ReadBody(file, seed, bytes.get(), size);
+  if (!body.status) {
+    platform::ReportFileRefusal(path, body.status, platform::FileUse::kRead);
+    load.problem = PackageProblem::kCannotRead;
+    load.file = body.status;
+    return load;
   }
-  PackageLoad taken = TakePlainPackage(std::move(bytes), size, seed, sum);
+  PackageLoad taken = TakePlainPackage(std::move(bytes), size, seed, body.sum);
   taken.fileSize = load.fileSize;
   taken.statedSize = load.statedSize;
   return taken;

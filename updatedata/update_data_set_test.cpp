@@ -86,6 +86,25 @@ TEST(LoadPackageTest, ImagesAreViewsIntoThePackage) {
   EXPECT_EQ(set.GetFpga2Image().data, set.PackageImage() + 256 + 300);
 }
 
+// A package large enough to be read in two halves at once, with a size that
+// is no multiple of anything: every byte lands where it belongs and the sum
+// of both halves is the package's.
+TEST(LoadPackageTest, LargePackageLoadsWhole) {
+  ScratchDir dir;
+  FixturePackage parts = {{{"1_0_0", PatternBytes((3 << 20) + 1, 21)},
+                           {"1_0_0", PatternBytes((2 << 20) + 77, 22)},
+                           {"1_0_0", PatternBytes(1000, 23)},
+                           {"1_0_0", PatternBytes(12345, 24)}}};
+  WriteFileBytes("DERadori.kx", StoredPackage(parts, 20261211));
+  UpdateDataSet set;
+  ASSERT_EQ(set.LoadPackage(), 1);
+  EXPECT_EQ(set.VerifyChecksum(), 1);
+  ExpectImage(set.GetFpga1Image(), 1, parts[0].image);
+  ExpectImage(set.GetFpga2Image(), 2, parts[1].image);
+  ExpectImage(set.GetFirmApplImage(), 0, parts[2].image);
+  ExpectImage(set.GetFirmBootImage(), 3, parts[3].image);
+}
+
 TEST(LoadPackageTest, EmptyHeaderOnlyPackage) {
   ScratchDir dir;
   WriteFileBytes("DERadori.kx", StoredPackage({}, 5));

@@ -149,6 +149,17 @@ std::ptrdiff_t ReadOnlyFile::ReadSome(void* buffer, std::size_t size) {
   }
 }
 
+std::ptrdiff_t ReadOnlyFile::ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size,
+                                        int& error) const {
+  for (;;) {
+    ssize_t n = ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    error = errno;
+    return -1;
+  }
+}
+
 std::size_t RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string folder = FolderOf(path);
   const std::string prefix = NameOf(path) + ".tmp-";

@@ -247,6 +247,24 @@ std::ptrdiff_t ReadOnlyFile::ReadSome(void* buffer, std::size_t size) {
   return static_cast<std::ptrdiff_t>(read);
 }
 
+std::ptrdiff_t ReadOnlyFile::ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size,
+                                        int& error) const {
+  // On a handle opened for synchronous use the offset travels in the
+  // OVERLAPPED record and the call still waits for its bytes.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  if (!::ReadFile(win32::ToHandle(handle_), buffer,
+                  static_cast<DWORD>(std::min(size, kMaxTransfer)), &read, &at)) {
+    const DWORD failed = ::GetLastError();
+    if (failed == ERROR_HANDLE_EOF) return 0;
+    error = static_cast<int>(failed);
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(read);
+}
+
 std::size_t RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string folder = win32::FolderOf(path);
   const std::string prefix = win32::NameOf(path) + ".tmp-";
