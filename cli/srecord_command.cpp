@@ -33,8 +33,12 @@ int RunSRecordCommand(const std::vector<std::string>& words, const GlobalOptions
     PrintError((unreadable ? "cannot read " + input : input) + ": " + DescribeSRecordLoad(load));
     return kExitFailure;
   }
+  // The image is made from a file that stays as it was, so it can always be
+  // made again: it replaces the old one atomically but is not flushed to
+  // disk first, which would cost more than the whole conversion.
   if (platform::FileStatus written = platform::AtomicReplaceFile(
-          *out, {buffer.get(), static_cast<std::size_t>(load.imageLength)});
+          *out, {buffer.get(), static_cast<std::size_t>(load.imageLength)}, {},
+          platform::Durability::kAtomicOnly);
       !written) {
     PrintError("cannot write " + *out + ": " + platform::DescribeFileStatus(written));
     return kExitFailure;
