@@ -96,8 +96,17 @@ __attribute__((always_inline)) inline std::uint64_t RunBlocks(std::uint32_t* sta
 
 using Kernel = std::uint64_t (*)(std::uint32_t*, std::uint8_t*, std::size_t);
 
+// 32-bit Windows promises a stack aligned to 4 bytes only: the vector
+// kernels realign theirs on entry.
+#if defined(_WIN32) && defined(__i386__)
+#define KX_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KX_ALIGN_STACK
+#endif
+
 template <SumMode Mode>
-std::uint64_t Portable(std::uint32_t* states, std::uint8_t* bytes, std::size_t blocks) {
+KX_ALIGN_STACK std::uint64_t Portable(std::uint32_t* states, std::uint8_t* bytes,
+                                      std::size_t blocks) {
   return RunBlocks<16, Mode>(states, bytes, blocks);
 }
 
@@ -106,8 +115,9 @@ std::uint64_t Portable(std::uint32_t* states, std::uint8_t* bytes, std::size_t b
 // the compiler keeps its stack aligned for them: GCC on Windows does not
 // align spilled 32-byte vectors, so there the widest kernel is SSE4.1's.
 template <SumMode Mode>
-__attribute__((target("sse4.1"))) std::uint64_t Sse41(std::uint32_t* states, std::uint8_t* bytes,
-                                                      std::size_t blocks) {
+KX_ALIGN_STACK __attribute__((target("sse4.1"))) std::uint64_t Sse41(std::uint32_t* states,
+                                                                     std::uint8_t* bytes,
+                                                                     std::size_t blocks) {
   return RunBlocks<16, Mode>(states, bytes, blocks);
 }
 #if !defined(_WIN32)
