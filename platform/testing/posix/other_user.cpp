@@ -7,6 +7,8 @@
 
 namespace kx::testing {
 
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
 std::optional<OtherUser> Nobody() {
   if (::geteuid() != 0) return std::nullopt;
   const passwd* entry = ::getpwnam("nobody");

@@ -2,18 +2,22 @@
 // users away from our locks. Switching needs root; tests skip without it.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace kx::testing {
 
+// True when this process runs as root (its effective user), whom file
+// permissions do not stop.
+bool RunningAsRoot();
+
 // The user nobody's ids, when this process may become that user (it runs as
 // root and the user exists); nullopt otherwise.
 struct OtherUser {
-  uid_t uid;
-  gid_t gid;
+  std::uint32_t uid;
+  std::uint32_t gid;
 };
 std::optional<OtherUser> Nobody();
 
