@@ -1,15 +1,15 @@
 // Update-data failures at files this user may not read: the work runs as a
 // user other than root, in a forked child, so that permissions apply.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/testing/pipe.h"
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/other_user.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
@@ -30,32 +30,27 @@ constexpr platform::LocalDate kDate{2026, 12, 11};
 // Runs `work` in a child process as another user than root, so that file
 // permissions apply; what it returned, or why there is nothing.
 std::string AsAnotherUser(const std::function<std::string()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
+  testing::TestPipe pipe;
+  if (pipe.readEnd() == platform::kNoHandle) return "no pipe";
   const int status = testing::RunInChild([&] {
-    close(fds[0]);
     if (!testing::GiveUpRoot()) return 255;
-    const std::string text = work();
-    const bool sent = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return sent ? 0 : 254;
+    return pipe.Write(work()) ? 0 : 254;
   });
-  close(fds[1]);
+  pipe.CloseWriteEnd();
   std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  close(fds[0]);
+  for (char byte; pipe.ReadByte(byte);) text += byte;
   return status == 0 ? text : "the child ended with " + std::to_string(status);
 }
 
 // A file that the user the child becomes may not read.
 void MakeUnreadable(const std::string& name) {
-  ASSERT_EQ(chmod(".", 0755), 0);
-  ASSERT_EQ(chmod(name.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_TRUE(testing::SetFileMode(".", 0755));
+  ASSERT_TRUE(testing::SetFileMode(name, testing::RunningAsRoot() ? 0600 : 0));
 }
 
 TEST(SRecordReasonTest, FilesThatCannotBeReadSayWhy) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("folder.s", 0755), 0);
+  ASSERT_TRUE(testing::MakeFolder("folder.s", 0755));
   WriteFileText("locked.s", SRecordText({1, 2, 3}));
   MakeUnreadable("locked.s");
   const std::pair<const char*, const char*> cases[] = {
@@ -100,7 +95,7 @@ TEST(RebuildReasonTest, UnreadableNewerComponentFile) {
   ScratchDir dir;
   WriteFileBytes("KXFPGA1v9_0_0.rbf", PatternBytes(30, 1));
   MakeUnreadable("KXFPGA1v9_0_0.rbf");
-  ASSERT_EQ(chmod(".", 0777), 0);  // the child could write the package
+  ASSERT_TRUE(testing::SetFileMode(".", 0777));  // the child could write the package
   EXPECT_EQ(AsAnotherUser([] { return ReasonOf(UpdateDataSet().Rebuild(kDate)); }),
             "cannot read KXFPGA1v9_0_0.rbf: permission denied");
   EXPECT_FALSE(testing::FileExists("DERadori.kx"));

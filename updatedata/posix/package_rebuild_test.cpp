@@ -1,11 +1,10 @@
 // The rebuild and the permissions of POSIX systems: a package this user may
 // not read, a folder no one may write to.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/other_user.h"
 #include "tests/folder_snapshot.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
@@ -17,9 +16,12 @@ namespace {
 using testing::FixturePackage;
 using testing::GiveUpRoot;
 using testing::ListWorkingDirectory;
+using testing::MakeFolder;
 using testing::PatternBytes;
 using testing::RunInChild;
+using testing::RunningAsRoot;
 using testing::ScratchDir;
+using testing::SetFileMode;
 using testing::SnapshotFolder;
 using testing::StoredPackage;
 using testing::WriteFileBytes;
@@ -40,8 +42,8 @@ TEST(RebuildPackageTest, UnreadablePackageIsRefusedAndKept) {
   ScratchDir dir;
   WriteFileBytes("DERadori.kx", StoredPackage(OldPackage(), 3));
   WriteFileBytes("KXFPGA2v9_0_0.rbf", PatternBytes(40, 8));
-  ASSERT_EQ(chmod(".", 0755), 0);
-  ASSERT_EQ(chmod("DERadori.kx", geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_TRUE(SetFileMode(".", 0755));
+  ASSERT_TRUE(SetFileMode("DERadori.kx", RunningAsRoot() ? 0600 : 0));
   const auto before = SnapshotFolder(".");
   const auto problem = static_cast<RebuildProblem>(RunInChild([] {
     if (!GiveUpRoot()) return 255;
@@ -53,11 +55,11 @@ TEST(RebuildPackageTest, UnreadablePackageIsRefusedAndKept) {
 }
 
 TEST(RebuildPackageTest, ReadOnlyFolderFailsCleanly) {
-  if (geteuid() == 0) {
+  if (RunningAsRoot()) {
     // root writes into read-only folders; a file in the way of the rename is
     // the failure we can make here: the package name taken by a folder.
     ScratchDir dir;
-    ASSERT_EQ(mkdir("DERadori.kx", 0755), 0);
+    ASSERT_TRUE(MakeFolder("DERadori.kx", 0755));
     WriteFileBytes("KXFPGA1v1_0_0.rbf", PatternBytes(9, 1));
     UpdateDataSet set;
     EXPECT_EQ(set.RebuildPackage(kDate), 0);
@@ -67,10 +69,10 @@ TEST(RebuildPackageTest, ReadOnlyFolderFailsCleanly) {
   }
   ScratchDir dir;
   WriteFileBytes("KXFPGA1v1_0_0.rbf", PatternBytes(9, 1));
-  ASSERT_EQ(chmod(".", 0555), 0);
+  ASSERT_TRUE(SetFileMode(".", 0555));
   UpdateDataSet set;
   EXPECT_EQ(set.RebuildPackage(kDate), 0);
-  chmod(".", 0755);
+  SetFileMode(".", 0755);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The S-record loader and a FIFO named like a firmware file.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/scratch_dir.h"
 #include "updatedata/srecord_loader.h"
 
@@ -19,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // as a file it would wait for a writer for ever (the child's alarm guards).
 TEST(SRecordLoaderFifoTest, RefusesAFifoWithoutWaiting) {
   testing::ScratchDir dir;
-  ASSERT_EQ(mkfifo("fifo.s", 0644), 0);
+  ASSERT_TRUE(::kx::testing::MakeFifo("fifo.s", 0644));
   const int problem = ::kx::testing::RunInChild([] {
     Bytes buffer(64, 0x5A);
     const SRecordLoad load = SRecordLoader().Load("fifo.s", buffer.data(), 64);

@@ -1,14 +1,16 @@
 // Loading the package from names that stand for no readable file, and from
 // a huge sparse file under a memory limit: FIFOs, permissions, rlimits.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/data_limit.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/other_user.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "updatedata/update_data_set.h"
@@ -18,9 +20,13 @@ namespace {
 
 using testing::FixturePackage;
 using testing::GiveUpRoot;
+using testing::MakeFifo;
+using testing::MakeFolder;
 using testing::PatternBytes;
 using testing::RunInChild;
+using testing::RunningAsRoot;
 using testing::ScratchDir;
+using testing::SetFileMode;
 using testing::StoredPackage;
 using testing::WriteFileBytes;
 
@@ -34,11 +40,11 @@ FixturePackage FourComponents() {
 // What cannot be read is refused for its reason before anything else.
 TEST(LoadPackageTest, UnreadableFilesSayWhy) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("folder.kx", 0755), 0);
-  ASSERT_EQ(mkfifo("fifo.kx", 0644), 0);
+  ASSERT_TRUE(MakeFolder("folder.kx", 0755));
+  ASSERT_TRUE(MakeFifo("fifo.kx", 0644));
   WriteFileBytes("locked.kx", StoredPackage(FourComponents(), 1));
-  ASSERT_EQ(chmod("locked.kx", geteuid() == 0 ? 0600 : 0), 0);
-  ASSERT_EQ(chmod(".", 0755), 0);
+  ASSERT_TRUE(SetFileMode("locked.kx", RunningAsRoot() ? 0600 : 0));
+  ASSERT_TRUE(SetFileMode(".", 0755));
   struct Case {
     const char* path;
     platform::FileProblem problem;
@@ -71,18 +77,11 @@ TEST(LoadPackageTest, HugeFileIsRefusedFromItsHeaderAlone) {
   ScratchDir dir;
   FixturePackage parts = {{{"1_0_0", PatternBytes(100, 1)}, {}, {}, {}}};
   WriteFileBytes("DERadori.kx", StoredPackage(parts, 7));
-  ASSERT_EQ(truncate("DERadori.kx", off_t{1} << 31), 0);
+  std::error_code resized;
+  std::filesystem::resize_file("DERadori.kx", std::uint64_t{1} << 31, resized);
+  ASSERT_FALSE(resized) << resized.message();
   const int problem = RunInChild([] {
-    long dataKiB = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, status)) std::sscanf(line, "VmData: %ld kB", &dataKiB);
-      std::fclose(status);
-    }
-    if (dataKiB <= 0) return 255;
-    const rlim_t limit = static_cast<rlim_t>(dataKiB) * 1024 + (rlim_t{256} << 20);
-    const struct rlimit data = {limit, limit};
-    if (setrlimit(RLIMIT_DATA, &data) != 0) return 255;
+    if (!testing::LimitDataToCurrentPlus(std::uint64_t{256} << 20)) return 255;
     UpdateDataSet set;
     const PackageLoad load = set.LoadPackageFrom("DERadori.kx");
     if (load.fileSize != (std::uint64_t{1} << 31) || load.statedSize != 356) return 253;
