@@ -1,21 +1,23 @@
 // The dialog refusing a board it cannot lock: lock files and folders that
 // links, modes and other users make untrustworthy on POSIX systems.
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "camera/next_dlg.h"
 #include "camera/text_fields.h"
 #include "platform/named_lock.h"
+#include "platform/process.h"
+#include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/held_lock_file.h"
 #include "platform/testing/posix/other_user.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/fake_driver.h"
 #include "tests/recording_window.h"
 #include "tests/scratch_dir.h"
@@ -65,10 +67,11 @@ class BoardLockDialogTest : public ::testing::Test {
 TEST_F(BoardLockDialogTest, EachRefusalNamesItsCause) {
   const std::string folder = dir.path() + "/locks";
   const std::string file = folder + "/board-KX58-0001.lock";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  const pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  ASSERT_TRUE(testing::MakeFolder(folder, 0755));
+  const std::optional<platform::ProcessId> dead = testing::StartChild([] { return 0; });
+  ASSERT_TRUE(dead.has_value());
+  ASSERT_EQ(testing::WaitForChild(*dead), 0);
+  const std::string self = std::to_string(platform::CurrentProcessId());
 
   struct Case {
     const char* what;
@@ -77,42 +80,39 @@ TEST_F(BoardLockDialogTest, EachRefusalNamesItsCause) {
     std::string message;
     bool needsRoot = false;  // a folder of root's
   };
-  int holder = -1;
+  std::unique_ptr<testing::HeldLockFile> holder;
   auto heldNaming = [&](const std::string& text) {
     return [&, text] {
-      holder = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      ASSERT_GE(holder, 0);
-      ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-      ASSERT_EQ(::write(holder, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      holder = std::make_unique<testing::HeldLockFile>(file, text);
+      ASSERT_TRUE(holder->held()) << holder->whyNot();
     };
   };
   const Case cases[] = {
-      {"held by a live process", heldNaming(std::to_string(getpid()) + "\n"),
-       BoardLockRule::InFolder(folder),
-       Text(411, {{"board", "KX58-0001"}, {"pid", std::to_string(getpid())}})},
-      {"held, the file naming a process that has ended", heldNaming(std::to_string(dead) + "\n"),
+      {"held by a live process", heldNaming(self + "\n"), BoardLockRule::InFolder(folder),
+       Text(411, {{"board", "KX58-0001"}, {"pid", self}})},
+      {"held, the file naming a process that has ended", heldNaming(std::to_string(*dead) + "\n"),
        BoardLockRule::InFolder(folder), Text(413, {{"board", "KX58-0001"}})},
       {"the lock file a link",
-       [&] { ASSERT_EQ(::symlink((dir.path() + "/victim").c_str(), file.c_str()), 0); },
+       [&] { ASSERT_TRUE(testing::MakeSymbolicLink(dir.path() + "/victim", file)); },
        BoardLockRule::InFolder(folder), Text(416, {{"file", file}})},
       {"the folder missing", [] {}, BoardLockRule::InFolder(folder + "/missing"),
        Text(418, {{"file", folder + "/missing/board-KX58-0001.lock"},
                   {"error", std::strerror(ENOENT)}})},
       {"a system folder that others may write to",
-       [&] { ASSERT_EQ(::chmod(folder.c_str(), 01777), 0); }, BoardLockRule::RealBoardIn(folder),
-       Text(415, {{"folder", folder}}), true},
+       [&] { ASSERT_TRUE(testing::SetFileMode(folder, 01777)); },
+       BoardLockRule::RealBoardIn(folder), Text(415, {{"folder", folder}}), true},
       {"a system folder that is a link",
-       [&] { ASSERT_EQ(::symlink(folder.c_str(), (dir.path() + "/link").c_str()), 0); },
+       [&] { ASSERT_TRUE(testing::MakeSymbolicLink(folder, dir.path() + "/link")); },
        BoardLockRule::RealBoardIn(dir.path() + "/link"),
        Text(415, {{"folder", dir.path() + "/link"}}), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsRoot && ::geteuid() != 0) {
+    if (c.needsRoot && !testing::RunningAsRoot()) {
       std::printf("[ SKIPPED  ] case '%s': needs a folder of root's\n", c.what);
       continue;
     }
-    ::chmod(folder.c_str(), 0755);
+    testing::SetFileMode(folder, 0755);
     std::error_code ignored;
     fs::remove(file, ignored);
     fs::remove(dir.path() + "/link", ignored);
@@ -121,8 +121,7 @@ TEST_F(BoardLockDialogTest, EachRefusalNamesItsCause) {
     c.arrange();
     EXPECT_EQ(Refusal(c.rule), c.message);
     EXPECT_EQ(testing::ReadFileText(dir.path() + "/victim"), "victim\n");
-    if (holder >= 0) ::close(holder);
-    holder = -1;
+    holder.reset();
   }
 }
 
@@ -131,9 +130,9 @@ TEST_F(BoardLockDialogTest, EachRefusalNamesItsCause) {
 TEST_F(BoardLockDialogTest, UserWhoMayNotLockRealBoardsIsToldSo) {
   const auto nobody = testing::Nobody();
   if (!nobody) GTEST_SKIP() << testing::WhyNoOtherUser();
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(testing::SetFileMode(dir.path(), 0755));
   const std::string made = dir.path() + "/made";
-  ASSERT_EQ(::mkdir(made.c_str(), 0755), 0);
+  ASSERT_TRUE(testing::MakeFolder(made, 0755));
   struct Case {
     const char* what;
     std::string folder;

@@ -1,14 +1,14 @@
 // The update dialog's failures at files this user may not read: run as a
 // user other than root, in a forked child, so that permissions apply.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "camera/update_dialog_ending_for_tests.h"
+#include "platform/testing/pipe.h"
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/other_user.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
 
@@ -29,23 +29,20 @@ const std::string kMessage403 = "Update file does not open.\n Exits update.\n(Er
 // Runs the dialog as another user than root, so that permissions apply;
 // the ending comes back through a pipe, one field a line.
 Ending RunAsAnotherUser() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
+  testing::TestPipe pipe;
+  if (pipe.readEnd() == platform::kNoHandle) return {};
   const int status = testing::RunInChild([&] {
-    close(fds[0]);
     if (!testing::GiveUpRoot()) return 255;
     const Ending ending = RunDialog();
     const std::string text = std::to_string(ending.errorCode) + "\n" +
                              std::to_string(static_cast<int>(ending.step)) + "\n" + ending.file +
                              "\n" + ending.reason + "\n" +
                              (ending.messages.empty() ? "" : ending.messages[0]);
-    return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 254;
+    return pipe.Write(text) ? 0 : 254;
   });
-  close(fds[1]);
+  pipe.CloseWriteEnd();
   std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  close(fds[0]);
+  for (char byte; pipe.ReadByte(byte);) text += byte;
   Ending ending;
   if (status != 0) {
     ending.reason = "the child ended with " + std::to_string(status);
@@ -74,8 +71,8 @@ TEST(UpdateDialogReasonTest, UnreadableComponentFileIsError03WithItsCause) {
     testing::ScratchDir dir;
     WriteFileText(name, SRecordText(PatternBytes(20, 1)));
     WriteFileBytes("DERadori.kx", StoredPackage(Package(), 3));
-    ASSERT_EQ(chmod(".", 0777), 0);  // the settings file
-    ASSERT_EQ(chmod(name, geteuid() == 0 ? 0600 : 0), 0);
+    ASSERT_TRUE(testing::SetFileMode(".", 0777));  // the settings file
+    ASSERT_TRUE(testing::SetFileMode(name, testing::RunningAsRoot() ? 0600 : 0));
     const Ending ending = RunAsAnotherUser();
     EXPECT_EQ(ending.errorCode, 3) << name << ": " << ending.reason;
     EXPECT_EQ(ending.step, DataFailureStep::kKindCheck) << name;
