@@ -1,14 +1,15 @@
 #include "history/history_file.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "history/record_line.h"
+#include "platform/testing/pipe.h"
+#include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {
@@ -60,7 +61,7 @@ TEST(AppendToHistoryTest, MakesTheStateFolderAndAppendsOneLineARun) {
   EXPECT_EQ(
       ReadFileText("state/kxupdate/history.jsonl"),
       RecordLine(Record("KX58-0001", "T1")) + "\n" + RecordLine(Record("KX58-0002", "T2")) + "\n");
-  ASSERT_EQ(::symlink("elsewhere", "link.jsonl"), 0);
+  ASSERT_TRUE(testing::MakeSymbolicLink("elsewhere", "link.jsonl"));
   EXPECT_EQ(AppendToHistory({"link.jsonl", std::nullopt, {}}, Record("B", "T")),
             "the history link.jsonl a symbolic link (not followed)");
 }
@@ -92,7 +93,7 @@ TEST(ReadHistoryTest, NoFileIsNoRecordYet) {
   const HistoryContents contents = ReadHistory("history.jsonl");
   EXPECT_EQ(contents.file.problem, platform::FileProblem::kNotFound);
   EXPECT_TRUE(contents.records.empty());
-  ASSERT_EQ(::mkdir("folder", 0755), 0);
+  ASSERT_TRUE(testing::MakeFolder("folder", 0755));
   EXPECT_EQ(ReadHistory("folder").file.problem, platform::FileProblem::kNotRegular);
 }
 
@@ -102,35 +103,34 @@ TEST(AppendToHistoryTest, TwoProcessesAppendingLoseNothing) {
   ScratchDir dir;
   constexpr int kRuns = 100;
   const HistoryPlace place{dir.path() + "/history.jsonl", std::nullopt, {}};
-  int go[2];
-  ASSERT_EQ(::pipe(go), 0);
-  std::vector<pid_t> children;
+  testing::TestPipe go;
+  ASSERT_NE(go.readEnd(), platform::kNoHandle);
+  std::vector<platform::ProcessId> children;
   for (const char* board : {"KX58-0001", "KX58-0002"}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(go[1]);
-      char byte;
-      while (::read(go[0], &byte, 1) < 0) {  // all start when the pipe closes
-      }
-      ::alarm(120);  // a hang guard only
-      RunRecord record = Record(board, "T");
-      record.driverErrorName = std::string(5000, 'x');  // longer than a pipe's atomic write
-      int status = 0;
-      for (int i = 0; i < kRuns; ++i) {
-        record.retries[0] = i;
-        if (!AppendToHistory(place, record).empty()) status = 1;
-      }
-      ::_exit(status);
-    }
-    children.push_back(child);
+    const std::optional<platform::ProcessId> child = testing::StartChild(
+        [&] {
+          go.CloseWriteEnd();
+          char byte;
+          while (go.ReadByte(byte)) {  // all start when the pipe closes
+          }
+          RunRecord record = Record(board, "T");
+          record.driverErrorName = std::string(5000, 'x');  // longer than a pipe's atomic write
+          int status = 0;
+          for (int i = 0; i < kRuns; ++i) {
+            record.retries[0] = i;
+            if (!AppendToHistory(place, record).empty()) status = 1;
+          }
+          return status;
+        },
+        120);  // a hang guard only
+    ASSERT_TRUE(child.has_value());
+    children.push_back(*child);
   }
-  ::close(go[0]);
-  ::close(go[1]);
-  for (pid_t child : children) {
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  go.CloseWriteEnd();
+  for (const platform::ProcessId child : children) {
+    const int status = testing::WaitForChild(child);
+    ASSERT_NE(status, -1) << "the child could not be waited for";
+    EXPECT_EQ(status, 0);
   }
   const HistoryContents contents = ReadHistory(place.path);
   EXPECT_TRUE(contents.damaged.empty());
