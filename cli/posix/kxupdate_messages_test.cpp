@@ -2,9 +2,6 @@
 // one cause on standard error (and in --json and --log-file for update),
 // the files of a component that were passed by, the path a build wrote and
 // what to do when no driver loads. The dialog's own texts stay as they are.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/other_user.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/srecord_fixture.h"
@@ -21,9 +20,12 @@ namespace {
 
 using testing::CaptureCommand;
 using testing::FixturePackage;
+using testing::MakeFolder;
 using testing::PatternBytes;
 using testing::ReadFileText;
+using testing::RunningAsRoot;
 using testing::ScratchDir;
+using testing::SetFileMode;
 using testing::SRecordLine;
 using testing::SRecordText;
 using testing::StoredPackage;
@@ -81,13 +83,13 @@ std::vector<std::string> ToolLines(const std::string& text) {
 // permissions apply; empty when the tests do not run as root (files are
 // then made unreadable with mode 0) or setpriv is missing.
 std::string AsNobody() {
-  if (geteuid() != 0) return "";
+  if (!RunningAsRoot()) return "";
   if (testing::RunCommand("setpriv --version >/dev/null 2>&1") != 0) return "";
   return "setpriv --reuid=65534 --regid=65534 --clear-groups";
 }
 
 void MakeUnreadable(const std::string& name) {
-  ASSERT_EQ(chmod(name.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_TRUE(SetFileMode(name, RunningAsRoot() ? 0600 : 0));
 }
 
 FixturePackage Sample() {
@@ -135,15 +137,15 @@ TEST(SRecordMessageTest, NamesTheOneCause) {
 
 TEST(SRecordMessageTest, UnreadableInputAndUnwritableOutput) {
   ScratchDir dir;
-  ASSERT_EQ(chmod(".", 0777), 0);
+  ASSERT_TRUE(SetFileMode(".", 0777));
   WriteFileText("in.s", SRecordText(PatternBytes(20, 1)));
   MakeUnreadable("in.s");
   Outcome run = Kxupdate("srec in.s -o out.bin", AsNobody());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ToolLines(run.err).back(), "kxupdate: cannot read in.s: permission denied") << run.err;
 
-  ASSERT_EQ(chmod("in.s", 0644), 0);
-  ASSERT_EQ(mkdir("out.bin", 0755), 0);
+  ASSERT_TRUE(SetFileMode("in.s", 0644));
+  ASSERT_TRUE(MakeFolder("out.bin", 0755));
   run = Kxupdate("srec in.s -o out.bin");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ToolLines(run.err).back(),
@@ -189,7 +191,7 @@ TEST(PackageVerifyMessageTest, NamesTheOneReason) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kxupdate: p.kx: checksum test failed: " + sums + "\n");
 
-  ASSERT_EQ(chmod(".", 0755), 0);
+  ASSERT_TRUE(SetFileMode(".", 0755));
   WriteFileBytes("locked.kx", good);
   MakeUnreadable("locked.kx");
   const Outcome locked = Kxupdate("package verify locked.kx", AsNobody());
@@ -202,7 +204,7 @@ TEST(PackageVerifyMessageTest, NamesTheOneReason) {
 
 TEST(PackageBuildMessageTest, NamesThePathItWrote) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("parts", 0755), 0);
+  ASSERT_TRUE(MakeFolder("parts", 0755));
   WriteFileBytes("parts/KXFPGA1v1_0_0.rbf", PatternBytes(100, 1));
   const std::string parts = std::filesystem::canonical("parts").string();
   for (const std::string& where : {std::string("parts"), parts, std::string("./parts/")}) {
@@ -237,7 +239,7 @@ TEST(PackageBuildMessageTest, SaysWhichFilesAreUsedAndWhichIgnored) {
   EXPECT_EQ(Json(json.out, "d['ignored_files']"), "['KXFPGA1v01_03_00.rbf', 'KXFirmv1_1_0.s']");
 
   // A package elsewhere is told about the files beside it.
-  ASSERT_EQ(mkdir("other", 0755), 0);
+  ASSERT_TRUE(MakeFolder("other", 0755));
   std::filesystem::copy_file("DERadori.kx", "other/DERadori.kx");
   EXPECT_EQ(Json(Kxupdate("package inspect other/DERadori.kx --json").out, "d['ignored_files']"),
             "[]");
@@ -245,7 +247,7 @@ TEST(PackageBuildMessageTest, SaysWhichFilesAreUsedAndWhichIgnored) {
 
 TEST(PackageBuildMessageTest, UnreadableComponentFileIsNotTheWrongKind) {
   ScratchDir dir;
-  ASSERT_EQ(chmod(".", 0777), 0);
+  ASSERT_TRUE(SetFileMode(".", 0777));
   WriteFileText("KXFirmv1_0_0.s", SRecordText(PatternBytes(64, 2)));
   MakeUnreadable("KXFirmv1_0_0.s");
   const Outcome run = Kxupdate("package build --date 2026-12-11", AsNobody());
@@ -289,10 +291,10 @@ TEST(DriverLoadMessageTest, SaysWhatElseToLoad) {
 class UpdateMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_TRUE(SetFileMode(".", 0777));
     WriteFileText("board.ini", "[Driver]\nDelayMs=0\nStepPercent=50\n[Boards]\nBoard1=KX58-0001\n");
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown("board.ini", 65534, 65534), 0);
+    if (RunningAsRoot()) {
+      ASSERT_TRUE(testing::SetFileOwner("board.ini", 65534, 65534));
     }
     WriteFileBytes("DERadori.kx", StoredPackage(Sample(), 20261211));
   }
@@ -368,8 +370,8 @@ TEST_F(UpdateMessageTest, FullDiskSaysTheWriteFailed) {
     GTEST_SKIP() << "no mount namespace with a tmpfs here (needs unshare and mount as root)";
   }
   std::filesystem::remove("probe");
-  ASSERT_EQ(mkdir("full", 0755), 0);
-  ASSERT_EQ(mkdir("data", 0755), 0);
+  ASSERT_TRUE(MakeFolder("full", 0755));
+  ASSERT_TRUE(MakeFolder("data", 0755));
   WriteFileBytes("data/DERadori.kx", StoredPackage(Sample(), 20261211));
   WriteFileText("data/KXFirmv9_0_0.s", SRecordText(PatternBytes(4000, 2)));
   const std::string full = std::filesystem::absolute("full").string();

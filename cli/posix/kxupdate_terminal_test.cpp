@@ -4,15 +4,6 @@
 // log's lines in --json. Runs work in a scratch folder against the simulated
 // board (KXSIM_BOARD, XDG_RUNTIME_DIR), on files or on a pseudo-terminal
 // that is the run's controlling terminal, as a shell's would be.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +17,12 @@
 #include "cli/terminal_screen_for_tests.h"
 #include "platform/file_lock.h"
 #include "platform/private_profile.h"
+#include "platform/process.h"
+#include "platform/testing/posix/background_run.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/signals.h"
+#include "platform/testing/posix/special_files.h"
+#include "platform/testing/process.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/wait_until.h"
@@ -142,85 +139,20 @@ std::string BoardValue(const std::string& section, const std::string& key) {
 class LiveRun {
  public:
   LiveRun(const std::vector<std::string>& args, bool onTerminal) {
-    std::vector<std::string> argv = {KXUPDATE_PATH, "--simulate"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool replaced = false;
-      for (const auto& [name, value] : RunVariables())
-        replaced = replaced || entry.rfind(name + "=", 0) == 0;
-      if (!replaced) env.push_back(entry);
-    }
-    for (const auto& [name, value] : RunVariables()) env.push_back(name + "=" + value);
-    std::vector<char*> argp, envp;
-    for (std::string& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string follower;
-    if (onTerminal) {
-      leader_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (leader_ < 0 || grantpt(leader_) != 0 || unlockpt(leader_) != 0 ||
-          ptsname(leader_) == nullptr)
-        return;
-      follower = ptsname(leader_);
-      // Kept open here too, so that the run's last output stays readable.
-      held_ = open(follower.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios mode{};
-      if (held_ < 0 || tcgetattr(held_, &mode) != 0) return;
-      mode.c_lflag |= NOFLSH;  // Ctrl-C must not drop output the test has not read yet
-      if (tcsetattr(held_, TCSANOW, &mode) != 0) return;
-    }
-    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int in = onTerminal ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out =
-        onTerminal ? -1 : open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::fflush(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Only async-signal-safe calls from here to the exec.
-      int terminal = -1;
-      if (onTerminal) {
-        setsid();
-        terminal =
-            open(follower.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
-        if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(126);
-      }
-      dup2(onTerminal ? terminal : in, STDIN_FILENO);
-      dup2(onTerminal ? terminal : out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      execve(argp[0], argp.data(), envp.data());
-      _exit(127);
-    }
-    for (int fd : {err, in, out}) {
-      if (fd >= 0) close(fd);
-    }
+    testing::ProcessRequest request;
+    request.command = {KXUPDATE_PATH, "--simulate"};
+    request.command.insert(request.command.end(), args.begin(), args.end());
+    for (const auto& [name, value] : RunVariables()) request.environment[name] = value;
+    started_ = onTerminal ? run_.StartOnTerminal(request, "err.txt")
+                          : run_.StartOnFiles(request, "out.txt", "err.txt");
   }
-  ~LiveRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (held_ >= 0) close(held_);
-    if (leader_ >= 0) close(leader_);
-  }
-  LiveRun(const LiveRun&) = delete;
-  LiveRun& operator=(const LiveRun&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return started_; }
+  platform::ProcessId pid() const { return run_.pid(); }
 
   // What the run wrote to its terminal so far.
   const std::string& Output() {
-    pollfd ready{leader_, POLLIN, 0};
-    char buffer[4096];
-    while (leader_ >= 0 && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-      const ssize_t n = read(leader_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
+    run_.Drain(output_);
     return output_;
   }
   // Waits until the terminal has shown `text` `times` times.
@@ -231,9 +163,7 @@ class LiveRun {
   static bool WaitForError(const std::string& text, std::size_t times = 1) {
     return testing::WaitUntil([&] { return Count(ReadFileText("err.txt"), text) >= times; });
   }
-  bool Type(const std::string& text) {
-    return write(leader_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
+  bool Type(const std::string& text) { return run_.Type(text); }
   // How the run ended: its exit status, or 128 + the signal that ended it;
   // none when it does not end within the hang guard.
   std::optional<int> End() {
@@ -242,22 +172,15 @@ class LiveRun {
       return Ended();
     });
     Output();
-    if (!status_) return std::nullopt;
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+    return run_.Ended();
   }
 
  private:
-  bool Ended() {
-    int status = 0;
-    if (!status_ && pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return status_.has_value();
-  }
+  bool Ended() { return run_.Ended().has_value(); }
 
-  pid_t pid_ = -1;
-  int leader_ = -1;
-  int held_ = -1;
+  testing::BackgroundRun run_;  // a run still going when the object ends is killed
+  bool started_ = false;
   std::string output_;
-  std::optional<int> status_;
 };
 
 // ---------------------------------------------------------------------------
@@ -268,10 +191,10 @@ TEST(KxupdateLogFileTest, ANameThatCannotTakeTheLogStopsTheRunFirst) {
   ScratchDir dir;
   WriteFileText("board.ini", kFastBoard);
   AllNewer();
-  ASSERT_EQ(mkdir("folder", 0755), 0);
-  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_TRUE(testing::MakeFolder("folder", 0755));
+  ASSERT_TRUE(testing::MakeFifo("fifo", 0644));
   WriteFileText("kept.log", "kept\n");
-  ASSERT_EQ(symlink("kept.log", "link.log"), 0);
+  ASSERT_TRUE(testing::MakeSymbolicLink("kept.log", "link.log"));
   struct Case {
     const char* name;
     const char* cause;
@@ -581,7 +504,7 @@ TEST(KxupdateLanguageTest, HeadingsAndMessagesFollowLang) {
 
 struct InterruptCase {
   const char* name;
-  int first;           // the signal sent first
+  testing::Signal first;  // the signal sent first
   bool firstIsTold;    // false: it is ignored, and a SIGINT follows for the notice
   bool typed = false;  // Ctrl-C typed on the run's terminal instead of a signal sent
 };
@@ -632,17 +555,17 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
   if (c.typed) {
     ASSERT_TRUE(run.Type("\x03"));
   } else {
-    ASSERT_EQ(kill(run.pid(), c.first), 0);
+    ASSERT_TRUE(testing::SendSignal(run.pid(), c.first));
     if (!c.firstIsTold) {
-      ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+      ASSERT_TRUE(testing::SendSignal(run.pid(), testing::Signal::kInterrupt));
     }
   }
   ASSERT_TRUE(LiveRun::WaitForError(notice)) << c.name << ": no notice\n"
                                              << ReadFileText("err.txt");
   EXPECT_EQ(WrittenOrder(), done) << "the board was held while the notice came";
   // More interrupts are not told again.
-  ASSERT_EQ(kill(run.pid(), SIGINT), 0);
-  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  ASSERT_TRUE(testing::SendSignal(run.pid(), testing::Signal::kInterrupt));
+  ASSERT_TRUE(testing::SendSignal(run.pid(), testing::Signal::kTerminate));
   // The pace lifted (the file replaced whole: the board reads it afresh on
   // every call), then the board let go.
   std::string paced = ReadFileText("board.ini");
@@ -672,11 +595,15 @@ TEST_P(KxupdateInterruptTest, TheWriteGoesOnAndTheInterruptIsToldOnce) {
   }
 }
 
+using testing::Signal;
 const InterruptCase kInterruptCases[] = {
-    {"Sigint", SIGINT, true},           {"Sigterm", SIGTERM, true},
-    {"Sigquit", SIGQUIT, true},         {"Sigtstp", SIGTSTP, true},
-    {"SighupIgnored", SIGHUP, false},   {"SigpipeIgnored", SIGPIPE, false},
-    {"CtrlCTyped", SIGINT, true, true},
+    {"Sigint", Signal::kInterrupt, true},
+    {"Sigterm", Signal::kTerminate, true},
+    {"Sigquit", Signal::kQuit, true},
+    {"Sigtstp", Signal::kTerminalStop, true},
+    {"SighupIgnored", Signal::kHangUp, false},
+    {"SigpipeIgnored", Signal::kBrokenPipe, false},
+    {"CtrlCTyped", Signal::kInterrupt, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KxupdateInterruptTest, ::testing::ValuesIn(kInterruptCases),

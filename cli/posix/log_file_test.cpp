@@ -2,15 +2,14 @@
 // one is told.
 #include "cli/log_file.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/file_status.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/folder_snapshot.h"
 #include "tests/scratch_dir.h"
 
@@ -26,16 +25,13 @@ using testing::WriteFileText;
 // guard, so that a refusal that waits (on a FIFO) fails instead of hanging.
 TEST(LogFileTest, RefusesWhatIsNoRegularFileWithoutTouchingIt) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir("folder", 0755), 0);
-  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_TRUE(testing::MakeFolder("folder", 0755));
+  ASSERT_TRUE(testing::MakeFifo("fifo", 0644));
   WriteFileText("target.log", "kept\n");
-  ASSERT_EQ(symlink("target.log", "link.log"), 0);
-  ASSERT_EQ(symlink("nowhere.log", "dangling.log"), 0);
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
-  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(testing::MakeSymbolicLink("target.log", "link.log"));
+  ASSERT_TRUE(testing::MakeSymbolicLink("nowhere.log", "dangling.log"));
+  const testing::SocketFile socketFile("socket");
+  ASSERT_TRUE(socketFile.bound());
 
   struct Case {
     const char* path;
@@ -68,14 +64,13 @@ TEST(LogFileTest, RefusesWhatIsNoRegularFileWithoutTouchingIt) {
     EXPECT_EQ(result, 0) << c.path;
   }
   // A FIFO with a reader waiting is refused all the same and gets nothing.
-  const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  std::string problem;
-  EXPECT_EQ(LogFile::Open("fifo", problem), nullptr);
-  char byte;
-  EXPECT_LE(read(reader, &byte, 1), 0);
-  close(reader);
-  close(sock);
+  {
+    testing::FifoReader reader("fifo");
+    ASSERT_TRUE(reader.reading());
+    std::string problem;
+    EXPECT_EQ(LogFile::Open("fifo", problem), nullptr);
+    EXPECT_FALSE(reader.TakeByte());
+  }
   EXPECT_EQ(testing::SnapshotFolder(dir.path()), before);
   EXPECT_EQ(ReadFileText("target.log"), "kept\n");
 }
@@ -83,7 +78,7 @@ TEST(LogFileTest, RefusesWhatIsNoRegularFileWithoutTouchingIt) {
 TEST(LogFileTest, AppendsToAFileOrMakesIt) {
   ScratchDir dir;
   WriteFileText("old.log", "first run\n");
-  ASSERT_EQ(chmod("old.log", 0600), 0);
+  ASSERT_TRUE(testing::SetFileMode("old.log", 0600));
   for (const char* name : {"old.log", "new.log"}) {
     std::string problem;
     auto file = LogFile::Open(name, problem);
@@ -97,21 +92,21 @@ TEST(LogFileTest, AppendsToAFileOrMakesIt) {
   }
   EXPECT_EQ(ReadFileText("old.log"), "first run\none\ntwo\n");
   EXPECT_EQ(ReadFileText("new.log"), "one\ntwo\n");
-  struct stat info {};
-  ASSERT_EQ(stat("old.log", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u) << "an existing file keeps its mode";
-  const mode_t mask = umask(0);
-  umask(mask);
-  ASSERT_EQ(stat("new.log", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  const std::optional<testing::FileStatus> old = testing::StatusOf("old.log");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->mode, 0600) << "an existing file keeps its mode";
+  const int mask = testing::FileCreationMask();
+  const std::optional<testing::FileStatus> made = testing::StatusOf("new.log");
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->mode, 0666 & ~mask);
 }
 
 // Permissions apply to a user who is not root: the cause says so.
 TEST(LogFileTest, AFileTheUserMayNotWriteIsRefused) {
   ScratchDir dir;
   WriteFileText("root.log", "");
-  ASSERT_EQ(chmod("root.log", 0444), 0);  // not even its owner may write it
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(testing::SetFileMode("root.log", 0444));  // not even its owner may write it
+  ASSERT_TRUE(testing::SetFileMode(dir.path(), 0755));
   const int result = testing::RunInChild([] {
     if (!testing::GiveUpRoot()) return 3;
     std::string problem;

@@ -1,7 +1,4 @@
 // The terminal window told of interrupts: signals raised by the test.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -10,6 +7,8 @@
 #include "cli/terminal_test_streams.h"
 #include "cli/terminal_window.h"
 #include "platform/interrupt_watch.h"
+#include "platform/process.h"
+#include "platform/testing/posix/signals.h"
 #include "res/string_table.h"
 #include "tests/scratch_dir.h"
 #include "tests/wait_until.h"
@@ -17,6 +16,9 @@
 namespace kx::cli {
 namespace {
 
+using kx::testing::RaiseSignal;
+using kx::testing::SendSignal;
+using kx::testing::Signal;
 using testing::Capture;
 using testing::Keyboard;
 
@@ -59,11 +61,11 @@ TEST(TerminalWindowTest, AnInterruptWhileWritingIsToldOnce) {
     window.WatchInterrupts(&watch);
     window.SetLogText(c.log);
     for (int i = 0; i < 3; ++i) {
-      raise(SIGINT);
+      EXPECT_TRUE(RaiseSignal(Signal::kInterrupt));
       window.DriverWaker().Wake();
       EXPECT_EQ(window.WaitForWake(std::nullopt), WaitOutcome::kSignalled);
     }
-    raise(SIGTERM);
+    EXPECT_TRUE(RaiseSignal(Signal::kTerminate));
     window.ShowProgress(c.log + "50[%]", 50);
     EXPECT_EQ(notices.text(), c.notice);
     window.WatchInterrupts(nullptr);
@@ -86,9 +88,10 @@ TEST(TerminalWindowTest, AnInterruptIsToldWhileTheDriverIsSilent) {
   platform::InterruptWatch watch(window.InterruptListener());
   window.WatchInterrupts(&watch);
   window.SetLogText("Initializing.....Completed\r\nUpdates FPGA2.....");
+  bool raised = false;
   bool told = false;
   std::thread driver([&] {
-    raise(SIGINT);
+    raised = RaiseSignal(Signal::kInterrupt);
     told = kx::testing::WaitUntil([] {
       return kx::testing::ReadFileText("run.log").find("Writing FPGA2: interrupting now") !=
              std::string::npos;
@@ -97,6 +100,7 @@ TEST(TerminalWindowTest, AnInterruptIsToldWhileTheDriverIsSilent) {
   });
   EXPECT_EQ(window.WaitForWake(std::nullopt), WaitOutcome::kSignalled);
   driver.join();
+  EXPECT_TRUE(raised);
   EXPECT_TRUE(told) << "the interrupt was not told while the run waited";
   window.WatchInterrupts(nullptr);
 }
@@ -115,10 +119,13 @@ TEST(TerminalWindowTest, AnInterruptAtTheQuestionAnswersNo) {
     TerminalWindow window(answers, Language::kEnglish, out.file(), false, notices.file());
     window.WatchInterrupts(&watch);
     window.SetLogText(kStep);
-    std::thread user([] { kill(getpid(), SIGINT); });
+    bool sent = false;
+    std::thread user(
+        [&sent] { sent = SendSignal(platform::CurrentProcessId(), Signal::kInterrupt); });
     EXPECT_EQ(window.ShowMessage(kQuestion, MessageIcon::kQuestion, MessageButtons::kYesNo),
               MessageAnswer::kNo);
     user.join();
+    EXPECT_TRUE(sent);
     EXPECT_EQ(out.text(), kStep + "\n\nQuestion:\n" + kQuestion + "\n[y/N] \nn (interrupted)\n");
     EXPECT_EQ(notices.text(), "") << "no notice: nothing is being written";
     EXPECT_FALSE(watch.TakeInterrupts()) << "the interrupt was the answer";
