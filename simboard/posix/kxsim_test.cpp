@@ -1,22 +1,26 @@
 // The simulated board on POSIX systems: the symbols its shared library
 // exports, board files that FIFOs, folders and device links stand in for,
 // and two processes updating one board file at once.
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
+#include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/file_status.h"
+#include "platform/testing/posix/loaded_library.h"
+#include "platform/testing/posix/special_files.h"
 #include "simboard/kxsim_test_support.h"
 
 namespace {
@@ -25,12 +29,13 @@ using namespace kx::sim::testing;
 
 // What stands at the board file's name, in a form a test can compare.
 std::string FileKind(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return "missing";
-  if (S_ISFIFO(info.st_mode)) return "fifo";
-  if (S_ISDIR(info.st_mode)) return "folder";
-  if (S_ISLNK(info.st_mode)) return "link";
-  return "file of " + std::to_string(info.st_size) + " bytes";
+  using Kind = kx::testing::FileKind;
+  const std::optional<kx::testing::FileStatus> status = kx::testing::StatusOf(path);
+  if (!status) return "missing";
+  if (status->kind == Kind::kFifo) return "fifo";
+  if (status->kind == Kind::kFolder) return "folder";
+  if (status->kind == Kind::kSymbolicLink) return "link";
+  return "file of " + std::to_string(status->size) + " bytes";
 }
 
 // The callback of a camera whose board file turns into a FIFO once the
@@ -44,7 +49,8 @@ struct FifoSwap {
     auto* swap = static_cast<FifoSwap*>(context);
     if (type == 17 && value == swap->swapAt) {
       const std::string fifo = swap->boardPath + ".fifo";
-      if (::mkfifo(fifo.c_str(), 0600) != 0 || std::rename(fifo.c_str(), swap->boardPath.c_str())) {
+      if (!kx::testing::MakeFifo(fifo, 0600) ||
+          std::rename(fifo.c_str(), swap->boardPath.c_str())) {
         std::fprintf(stderr, "cannot put a FIFO at the board file\n");
         std::_Exit(1);
       }
@@ -87,11 +93,11 @@ std::string UpdateRun(const std::string& id, int board) {
 }
 
 TEST(SimBoardLibrary, ExportsExactlyTheDriverFunctions) {
-  Dl_info info{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&CAM_EnumCameraEx), &info), 0);
+  const std::optional<std::string> library =
+      kx::testing::LoadedFileHolding(reinterpret_cast<const void*>(&CAM_EnumCameraEx));
+  ASSERT_TRUE(library.has_value());
   int status = -1;
-  std::string listing =
-      CaptureCommand(std::string("nm -D --defined-only '") + info.dli_fname + "'", &status);
+  std::string listing = CaptureCommand("nm -D --defined-only '" + *library + "'", &status);
   ASSERT_EQ(status, 0);
   std::set<std::string> names;
   std::istringstream lines(listing);
@@ -113,14 +119,19 @@ TEST_F(SimBoardTest, FailsEveryCallAtOnceWhenTheBoardFileIsNoBoardFile) {
     void (*make)(const std::string& path);
   };
   const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+      {"a FIFO", [](const std::string& path) { ASSERT_TRUE(kx::testing::MakeFifo(path, 0600)); }},
+      {"a folder",
+       [](const std::string& path) { ASSERT_TRUE(kx::testing::MakeFolder(path, 0700)); }},
       {"a link to a device",
-       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+       [](const std::string& path) {
+         ASSERT_TRUE(kx::testing::MakeSymbolicLink("/dev/zero", path));
+       }},
       {"a file over 64 MiB",
        [](const std::string& path) {
          WriteFileText(path, std::string(kOneBoard));
-         ASSERT_EQ(::truncate(path.c_str(), (64 << 20) + 1), 0);  // sparse: costs no disk
+         std::error_code resized;  // sparse: costs no disk
+         std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1, resized);
+         ASSERT_FALSE(resized) << resized.message();
        }},
   };
   const auto image = ImageWith(Marker("V02.00.00"));
@@ -218,11 +229,9 @@ TEST_F(SimBoardTest, ConcurrentRunsOnOneBoardFileLoseNothing) {
     }
     WriteBoard(text);
 
-    std::vector<pid_t> children;
+    std::vector<kx::platform::ProcessId> children;
     for (int process = 0; process < 2; ++process) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      const std::optional<kx::platform::ProcessId> child = kx::testing::StartChild([&] {
         std::string problems[2];
         std::thread threads[2];
         for (int t = 0; t < 2; ++t) {
@@ -234,14 +243,15 @@ TEST_F(SimBoardTest, ConcurrentRunsOnOneBoardFileLoseNothing) {
         for (const auto& problem : problems) {
           if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
         }
-        std::_Exit(problems[0].empty() && problems[1].empty() ? 0 : 1);
-      }
-      children.push_back(child);
+        return problems[0].empty() && problems[1].empty() ? 0 : 1;
+      });
+      ASSERT_TRUE(child.has_value());
+      children.push_back(*child);
     }
-    for (pid_t child : children) {
-      int status = -1;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (const kx::platform::ProcessId child : children) {
+      const int status = kx::testing::WaitForChild(child);
+      ASSERT_NE(status, -1) << "the child could not be waited for";
+      EXPECT_EQ(status, 0) << "status " << status;
     }
 
     for (std::size_t i = 0; i < ids.size(); ++i) {
