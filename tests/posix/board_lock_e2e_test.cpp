@@ -3,12 +3,6 @@
 // scratch folder with the sample update files, holds or plants lock files
 // itself where a second run or another user would, and reads the final
 // --json object.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +14,11 @@
 
 #include "platform/lock_folder.h"
 #include "platform/named_lock.h"
+#include "platform/process.h"
+#include "platform/testing/posix/child_process.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/file_status.h"
+#include "platform/testing/posix/held_lock_file.h"
 #include "platform/testing/posix/other_user.h"
 #include "tests/kxupdate_runner.h"
 #include "tests/scratch_dir.h"
@@ -36,7 +35,9 @@ using testing::Fields;
 using testing::KxupdateRun;
 using testing::KxupdateRunner;
 using testing::ReadFileText;
+using testing::RunningAsRoot;
 using testing::ScratchDir;
+using testing::SetFileMode;
 using testing::WriteFileText;
 
 // kxupdate in the working directory without a terminal, with none of the
@@ -65,10 +66,10 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
+int ModeOf(const std::string& path) {
+  const std::optional<testing::FileStatus> status = testing::StatusOf(path);
+  EXPECT_TRUE(status.has_value()) << path;
+  return status ? status->mode : 0;
 }
 
 // A board file with the given boards, the sample update files beside it.
@@ -83,26 +84,21 @@ std::string BoardFolder(const std::string& path, const std::string& boards = "Bo
 // file that names `pid`.
 class Holder {
  public:
-  Holder(const std::string& path, pid_t pid) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(fd_, 0) << path;
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
-    const std::string text = std::to_string(pid) + "\n";
-    EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  Holder(const std::string& path, platform::ProcessId pid)
+      : lock_(path, std::to_string(pid) + "\n") {
+    EXPECT_TRUE(lock_.held()) << lock_.whyNot();
   }
-  ~Holder() { ::close(fd_); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
 
  private:
-  int fd_ = -1;
+  testing::HeldLockFile lock_;
 };
 
-pid_t DeadPid() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  EXPECT_EQ(waitpid(child, nullptr, 0), child);
-  return child;
+// The id of a process that has ended.
+platform::ProcessId DeadPid() {
+  const std::optional<platform::ProcessId> child = testing::StartChild([] { return 0; });
+  EXPECT_TRUE(child.has_value());
+  EXPECT_EQ(child ? testing::WaitForChild(*child) : -1, 0);
+  return child.value_or(-1);
 }
 
 // --- the simulated board: every board file is a board of its own ---
@@ -114,10 +110,11 @@ TEST(SimulatedBoardLockE2eTest, TwoBoardFilesNeverMeetWhileOneDoes) {
   ScratchDir dir;
   const std::string a = BoardFolder(dir.path() + "/a", "Board1=KX58-0001\nBoard2=KX58-0002\n");
   const std::string b = BoardFolder(dir.path() + "/b");
-  const pid_t dead = DeadPid();
+  const platform::ProcessId dead = DeadPid();
   // An update holds board KX58-0001 of a/board.ini: its lock lives beside
   // the board file, keyed by the file and the board.
-  auto holder = std::make_unique<Holder>(a + "/.board.ini.kx58-0001.lock", getpid());
+  auto holder =
+      std::make_unique<Holder>(a + "/.board.ini.kx58-0001.lock", platform::CurrentProcessId());
 
   struct Case {
     const char* what;
@@ -127,7 +124,7 @@ TEST(SimulatedBoardLockE2eTest, TwoBoardFilesNeverMeetWhileOneDoes) {
     json summary;
     std::string stderrHas;
   };
-  const std::string self = std::to_string(getpid());
+  const std::string self = std::to_string(platform::CurrentProcessId());
   const Case cases[] = {
       {"the held board",
        a,
@@ -185,7 +182,7 @@ TEST(SimulatedBoardLockE2eTest, TwoBoardFilesNeverMeetWhileOneDoes) {
   const KxupdateRun run = Kxupdate().Set(
       "KXSIM_BOARD", a + "/board.ini")("--simulate update --check --json --board KX58-0001");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ModeOf(a + "/.board.ini.kx58-0001.lock"), 0600u);
+  EXPECT_EQ(ModeOf(a + "/.board.ini.kx58-0001.lock"), 0600);
   fs::current_path(dir.path());
 }
 
@@ -231,7 +228,7 @@ std::string RealDriverCopy(const std::string& folder) {
 // The runtime folder and the board file do not move a real board's lock:
 // while it is held, runs with any of them are refused.
 TEST(RealBoardLockE2eTest, RuntimeFolderDoesNotMoveTheLock) {
-  if (::geteuid() != 0) GTEST_SKIP() << "real boards' locks are root's (/run/lock/kxupdate)";
+  if (!RunningAsRoot()) GTEST_SKIP() << "real boards' locks are root's (/run/lock/kxupdate)";
   ScratchDir dir;
   const std::string driver = RealDriverCopy(dir.path());
   const std::string folder = BoardFolder(dir.path() + "/board", "Board1=KX58-E2E-RUNTIME\n");
@@ -240,10 +237,10 @@ TEST(RealBoardLockE2eTest, RuntimeFolderDoesNotMoveTheLock) {
   fs::current_path(folder);
   NamedLock held("/run/lock/kxupdate", "board-KX58-E2E-RUNTIME.lock", LockFolderRule::kSystem);
   ASSERT_EQ(held.TryAcquire().status, LockStatus::kAcquired);
-  EXPECT_EQ(ModeOf("/run/lock/kxupdate"), 0755u);
-  EXPECT_EQ(ModeOf(held.path()), 0600u);
+  EXPECT_EQ(ModeOf("/run/lock/kxupdate"), 0755);
+  EXPECT_EQ(ModeOf(held.path()), 0600);
 
-  const std::string self = std::to_string(getpid());
+  const std::string self = std::to_string(platform::CurrentProcessId());
   for (const std::string& runtime :
        {std::string(), dir.path() + "/run1", dir.path() + "/run2", std::string("/tmp")}) {
     SCOPED_TRACE(runtime);
@@ -275,15 +272,15 @@ TEST(RealBoardLockE2eTest, UserWhoMayNotUpdateIsToldWhyAndNothingIsSent) {
   ASSERT_NE(system.handle, platform::kNoHandle);
   platform::CloseLockFolder(system);
 
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_TRUE(SetFileMode(dir.path(), 0777));
   const std::string driver = RealDriverCopy(dir.path());
   const std::string folder = BoardFolder(dir.path() + "/board", "Board1=KX58-E2E-NOBODY\n");
   const std::string runtime = dir.path() + "/runtime-of-nobody";
   fs::create_directories(runtime);
-  ASSERT_EQ(::chown(runtime.c_str(), nobody->uid, nobody->gid), 0);
-  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-  ASSERT_EQ(::chmod((folder + "/board.ini").c_str(), 0666), 0);
+  ASSERT_TRUE(testing::SetFileOwner(runtime, nobody->uid, nobody->gid));
+  ASSERT_TRUE(SetFileMode(runtime, 0700));
+  ASSERT_TRUE(SetFileMode(folder, 0777));
+  ASSERT_TRUE(SetFileMode(folder + "/board.ini", 0666));
   fs::current_path(folder);
 
   const std::vector<std::string> asNobody = {"setpriv", "--reuid=" + std::to_string(nobody->uid),
@@ -317,10 +314,11 @@ TEST(RealBoardLockE2eTest, UserWhoMayNotUpdateIsToldWhyAndNothingIsSent) {
                                .Through(asNobody)("--simulate update --check --json");
   EXPECT_EQ(demo.status, 0) << demo.err;
   EXPECT_EQ(Summary(demo), json({"ready", 0, "KX58-E2E-NOBODY", ""})) << demo.err;
-  struct stat lock {};
-  ASSERT_EQ(::lstat((folder + "/.board.ini.kx58-e2e-nobody.lock").c_str(), &lock), 0);
-  EXPECT_EQ(lock.st_uid, nobody->uid);
-  EXPECT_EQ(lock.st_mode & 07777, 0600u);
+  const std::optional<testing::FileStatus> lock =
+      testing::StatusOf(folder + "/.board.ini.kx58-e2e-nobody.lock");
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_EQ(lock->owner, nobody->uid);
+  EXPECT_EQ(lock->mode, 0600);
   fs::current_path(dir.path());
 }
 

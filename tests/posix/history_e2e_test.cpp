@@ -2,23 +2,24 @@
 // runs are recorded and with what, where the file goes, kxupdate history's
 // table and JSON, damaged lines, and two runs recording at once. Each case
 // works in a scratch folder with its own board file and history file.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/named_lock.h"
-#include "tests/kxupdate_runner.h"
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/file_status.h"
+#include "platform/testing/posix/host_name.h"
 #include "platform/testing/posix/other_user.h"
+#include "tests/kxupdate_runner.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 
@@ -131,8 +132,7 @@ TEST(HistoryE2eTest, EachRunOnABoardAddsItsRecord) {
   EXPECT_EQ(Field(records[0], "package_sha256"), packageDigest);
   EXPECT_EQ(Field(records[1], "package_sha256"), packageDigest);
   EXPECT_EQ(Field(records[2], "package_sha256"), Sha256sum(folder + "/DERadori.kx"));
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
+  const std::string host = testing::SystemHostName();
   for (const json& record : records) {
     EXPECT_EQ(Field(record, "host"), host);
     EXPECT_TRUE(std::regex_match(Field(record, "time").get<std::string>(),
@@ -193,7 +193,7 @@ TEST(HistoryE2eTest, FileIsChosenByOptionThenVariableThenUserStateFolder) {
     GTEST_SKIP() << "setpriv (util-linux) is needed to run kxupdate as another user";
   }
   ScratchDir dir;
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(testing::SetFileMode(dir.path(), 0755));
   const std::string home = dir.path() + "/home";
   const std::string folder = BoardFolder(home + "/work");
   ASSERT_EQ(testing::RunCommand("chown -R " + std::to_string(nobody->uid) + ":" +
@@ -208,12 +208,13 @@ TEST(HistoryE2eTest, FileIsChosenByOptionThenVariableThenUserStateFolder) {
   ASSERT_EQ(kxupdate("--simulate update").status, 0);
   const std::string state = home + "/.local/state/kxupdate";
   ASSERT_EQ(Records(state + "/history.jsonl").size(), 1u);
-  struct stat info {};
-  ASSERT_EQ(::stat(state.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
-  EXPECT_EQ(info.st_uid, nobody->uid);
-  ASSERT_EQ(::stat((state + "/history.jsonl").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  const std::optional<testing::FileStatus> folderStatus = testing::StatusOf(state);
+  ASSERT_TRUE(folderStatus.has_value());
+  EXPECT_EQ(folderStatus->mode, 0700);
+  EXPECT_EQ(folderStatus->owner, nobody->uid);
+  const std::optional<testing::FileStatus> fileStatus = testing::StatusOf(state + "/history.jsonl");
+  ASSERT_TRUE(fileStatus.has_value());
+  EXPECT_EQ(fileStatus->mode, 0644);
 
   kxupdate.Set("XDG_STATE_HOME", home + "/xdg");
   ASSERT_EQ(kxupdate("--simulate update").status, 0);

@@ -1,16 +1,21 @@
 // kxupdate --simulate against update data that POSIX systems can make
 // unsafe: files and folders another user may not read or write, FIFOs in the
 // place of files, a huge sparse package.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/testing/posix/file_mode.h"
+#include "platform/testing/posix/file_status.h"
+#include "platform/testing/posix/other_user.h"
+#include "platform/testing/posix/special_files.h"
 #include "tests/srecord_fixture.h"
 #include "tests/update_data_safety_fixture.h"
 
@@ -20,12 +25,16 @@ namespace {
 using nlohmann::json;
 using testing::Field;
 using testing::Fields;
+using testing::FileKind;
+using testing::FileStatus;
 using testing::FixturePackage;
 using testing::Folder;
 using testing::FullPackage;
 using testing::KxupdateRun;
 using testing::PatternBytes;
+using testing::RunningAsRoot;
 using testing::ScratchDir;
+using testing::SetFileMode;
 using testing::SnapshotFolder;
 using testing::StoredPackage;
 using testing::UpdateFiles;
@@ -38,16 +47,16 @@ using testing::WriteFileText;
 // (none when the tests do not run as root: the update folder is made
 // read-only instead).
 std::vector<std::string> AsAnotherUser(const Folder& folder, bool readOnlyUpdateFolder) {
-  if (geteuid() != 0) {
+  if (!RunningAsRoot()) {
     if (readOnlyUpdateFolder) {
-      EXPECT_EQ(chmod(folder.Path("work").c_str(), 0555), 0);
+      EXPECT_TRUE(SetFileMode(folder.Path("work"), 0555));
     }
     return {};
   }
-  EXPECT_EQ(chmod(folder.Path("").c_str(), 0777), 0);
-  EXPECT_EQ(chmod(folder.Path("run").c_str(), 0777), 0);
-  EXPECT_EQ(chmod(folder.Path("work").c_str(), 0755), 0);
-  EXPECT_EQ(chown(folder.Path("board.ini").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(SetFileMode(folder.Path(""), 0777));
+  EXPECT_TRUE(SetFileMode(folder.Path("run"), 0777));
+  EXPECT_TRUE(SetFileMode(folder.Path("work"), 0755));
+  EXPECT_TRUE(testing::SetFileOwner(folder.Path("board.ini"), 65534, 65534));
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
 
@@ -58,7 +67,7 @@ TEST(UpdateDataSafetyTest, UnreadablePackageIsNotReplaced) {
   Folder folder;
   WriteFileBytes(folder.Work("DERadori.kx"), FullPackage());
   WriteFileBytes(folder.Work("KXFPGA2v09_00_00.rbf"), PatternBytes(500, 9));
-  ASSERT_EQ(chmod(folder.Work("DERadori.kx").c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_TRUE(SetFileMode(folder.Work("DERadori.kx"), RunningAsRoot() ? 0600 : 0));
   const std::vector<std::string> through = AsAnotherUser(folder, false);
   const auto before = UpdateFiles(folder);
   const KxupdateRun run = folder.Kxupdate("update --json", through);
@@ -107,13 +116,13 @@ TEST(UpdateDataSafetyTest, FifoInPlaceOfAFileEndsTheRunAndIsNamed) {
     if (c.withPackage) WriteFileBytes(folder.Work("DERadori.kx"), FullPackage());
     const bool board = std::string(c.fifo) == "board.ini";
     const std::string fifo = board ? folder.Path("fifo-board.ini") : folder.Work(c.fifo);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << c.fifo;
+    ASSERT_TRUE(testing::MakeFifo(fifo, 0644)) << c.fifo;
     const KxupdateRun run = folder.Kxupdate("update --yes --json", {}, board ? fifo : "");
     EXPECT_FALSE(run.timedOut) << c.fifo;
     EXPECT_NE(run.err.find(c.told), std::string::npos) << c.fifo << "\n" << run.err;
-    struct stat after {};
-    ASSERT_EQ(lstat(fifo.c_str(), &after), 0) << c.fifo;
-    EXPECT_TRUE(S_ISFIFO(after.st_mode)) << c.fifo;
+    const std::optional<FileStatus> after = testing::StatusOf(fifo);
+    ASSERT_TRUE(after.has_value()) << c.fifo;
+    EXPECT_EQ(after->kind, FileKind::kFifo) << c.fifo;
   }
 }
 
@@ -125,20 +134,22 @@ TEST(UpdateDataSafetyTest, HugePackageIsRefusedFromItsHeader) {
   Folder folder;
   FixturePackage parts = {{{"1_2_0", PatternBytes(100, 1)}, {}, {}, {}}};
   WriteFileBytes(folder.Work("DERadori.kx"), StoredPackage(parts, 7));
-  ASSERT_EQ(truncate(folder.Work("DERadori.kx").c_str(), off_t{1} << 31), 0);
-  struct stat before {
-  }, after{};
-  ASSERT_EQ(stat(folder.Work("DERadori.kx").c_str(), &before), 0);
+  std::error_code resized;
+  std::filesystem::resize_file(folder.Work("DERadori.kx"), std::uint64_t{1} << 31, resized);
+  ASSERT_FALSE(resized) << resized.message();
+  const std::optional<FileStatus> before = testing::StatusOf(folder.Work("DERadori.kx"));
+  ASSERT_TRUE(before.has_value());
   const KxupdateRun run = folder.Kxupdate("update --json");
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("DERadori.kx: 2147483648 bytes, but its header states 256 + sizes = 356"),
             std::string::npos)
       << run.err;
-  ASSERT_EQ(stat(folder.Work("DERadori.kx").c_str(), &after), 0);
-  EXPECT_EQ(after.st_size, before.st_size);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(after.st_blocks, before.st_blocks);  // still sparse: nothing was written
+  const std::optional<FileStatus> after = testing::StatusOf(folder.Work("DERadori.kx"));
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size, before->size);
+  EXPECT_EQ(after->modifiedSeconds, before->modifiedSeconds);
+  EXPECT_EQ(after->modifiedNanoseconds, before->modifiedNanoseconds);
+  EXPECT_EQ(after->blocks, before->blocks);  // still sparse: nothing was written
 }
 
 }  // namespace
