@@ -36,10 +36,12 @@ class ReadOnlyFile {
   // the file ends first, kReadError when a read fails.
   FileStatus ReadExactly(std::uint8_t* buffer, std::size_t size);
 
-  // Reads exactly `size` bytes at `offset`, leaving the position alone;
-  // kTooShort when the file ends first, kReadError when a read fails. Several
-  // threads may call it at once on one file. It reports nothing, so that
-  // the caller tells a failure from its own thread.
+  // Reads exactly `size` bytes at `offset`; kTooShort when the file ends
+  // first, kReadError when a read fails. Several threads may call it at once
+  // on one file. It reports nothing, so that the caller tells a failure from
+  // its own thread. Where it leaves the position that ReadExactly and
+  // ReadSome go on from differs between systems (POSIX: unmoved; Windows:
+  // after the bytes read), so a caller does not mix the two afterwards.
   FileStatus ReadExactlyAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
 
   // One read of at most `size` bytes (again when a signal cut it short): the
