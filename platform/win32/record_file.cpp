@@ -1,6 +1,7 @@
 #include "platform/record_file.h"
 
 #include "platform/win32/file_kind.h"
+#include "platform/win32/utf16.h"
 #include "platform/win32/windows_api.h"
 
 #include <string>
@@ -12,14 +13,6 @@ namespace {
 // rather than the data: a Windows lock on a range keeps other handles from
 // reading it, and readers must reach every line but one being written.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-
-std::wstring ToWide(const std::string& text) {
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (count <= 1) return {};
-  std::wstring out(static_cast<std::size_t>(count - 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), count);
-  return out;
-}
 
 class Handle {
  public:
@@ -50,7 +43,10 @@ bool LockRecords(HANDLE file, bool exclusive) {
 // Opens without following a reparse point (a symbolic link or junction)
 // and checks what was opened. A folder is refused before it is opened.
 AppendStatus OpenForAppend(const std::string& path, Handle& file) {
-  const std::wstring name = ToWide(path);
+  // A name that is not UTF-8 would name another file, with its bytes replaced.
+  const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
+  if (!wide) return Problem(AppendProblem::kCannotOpen, ERROR_INVALID_NAME);
+  const std::wstring& name = *wide;
   const DWORD named = GetFileAttributesW(name.c_str());
   if (named != INVALID_FILE_ATTRIBUTES) {
     if (named & FILE_ATTRIBUTE_REPARSE_POINT) return Problem(AppendProblem::kLink);
@@ -148,7 +144,9 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
 }
 
 FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
-  const std::wstring name = ToWide(path);
+  const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
+  if (!wide) return {FileProblem::kNotFound, ERROR_INVALID_NAME};
+  const std::wstring& name = *wide;
   Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
