@@ -41,12 +41,14 @@ bool LockRecords(HANDLE file, bool exclusive) {
 }
 
 // Opens without following a reparse point (a symbolic link or junction)
-// and checks what was opened. A folder is refused before it is opened.
+// and checks what was opened. A device name and a folder are refused before
+// they are opened: opening a device can act on it.
 AppendStatus OpenForAppend(const std::string& path, Handle& file) {
   // A name that is not UTF-8 would name another file, with its bytes replaced.
   const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
   if (!wide) return Problem(AppendProblem::kCannotOpen, ERROR_INVALID_NAME);
   const std::wstring& name = *wide;
+  if (win32::IsDeviceName(name)) return Problem(AppendProblem::kNotRegular);
   const DWORD named = GetFileAttributesW(name.c_str());
   if (named != INVALID_FILE_ATTRIBUTES) {
     if (named & FILE_ATTRIBUTE_REPARSE_POINT) return Problem(AppendProblem::kLink);
@@ -147,6 +149,7 @@ FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
   const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
   if (!wide) return {FileProblem::kNotFound, ERROR_INVALID_NAME};
   const std::wstring& name = *wide;
+  if (win32::IsDeviceName(name)) return FileStatus::NotRegular(FileType::kCharacterDevice);
   Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
