@@ -7,14 +7,10 @@
 
 #include <string>
 
+#include "platform/system_error.h"
 #include "platform/win32/utf16.h"
 
 namespace kx::platform {
-namespace {
-
-std::string ErrorText(DWORD error) { return "Windows error " + std::to_string(error); }
-
-}  // namespace
 
 StateFolder ChooseStateFolder(const StateFolderFacts& facts, const std::string& program) {
   if (facts.programData.empty()) return {{}, true, "the ProgramData folder is not known"};
@@ -48,7 +44,9 @@ std::string MakeStateFolder(const StateFolder& folder) {
   // The folder takes the access rules of ProgramData: users may make it and
   // read everything in it; each owns the files they make.
   const std::optional<std::wstring> name = Utf8ToUtf16Path(folder.path);
-  if (!name) return "cannot make the folder " + folder.path + ": " + ErrorText(ERROR_INVALID_NAME);
+  if (!name) {
+    return "cannot make the folder " + folder.path + ": " + SystemErrorText(ERROR_INVALID_NAME);
+  }
   const std::wstring& path = *name;
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end < path.size() && path[end] != L'\\' && path[end] != L'/') continue;
@@ -57,7 +55,8 @@ std::string MakeStateFolder(const StateFolder& folder) {
     if (CreateDirectoryW(step.c_str(), nullptr)) continue;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) continue;
-    return "cannot make the folder " + Utf16ToUtf8(step) + ": " + ErrorText(error);
+    return "cannot make the folder " + Utf16ToUtf8(step) + ": " +
+           SystemErrorText(static_cast<int>(error));
   }
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
