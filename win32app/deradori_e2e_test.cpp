@@ -11,6 +11,7 @@
 
 #include "platform/environment.h"
 #include "platform/private_profile.h"
+#include "platform/win32/utf16.h"
 #include "res/string_table.h"
 #include "res/user_language.h"
 #include "tests/package_fixture.h"
@@ -19,7 +20,6 @@
 #include "win32app/resource.h"
 #include "win32app/testing/dialog_robot.h"
 #include "win32app/testing/wizard_process.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -79,8 +79,10 @@ class WizardTest : public ::testing::Test {
                                        const std::string& arguments = "") {
     WizardProcess::Variables variables;
     kx::testing::WriteFileText("board.ini", board);
-    variables.push_back({"KXUPDATE_DRIVER", Utf8(testing::WindowsPath(TESSERA_DLL))});
-    variables.push_back({"KXSIM_BOARD", Utf8(testing::WindowsPath(dir.path() + "/board.ini"))});
+    variables.push_back(
+        {"KXUPDATE_DRIVER", platform::Utf16ToUtf8(testing::WindowsPath(TESSERA_DLL))});
+    variables.push_back(
+        {"KXSIM_BOARD", platform::Utf16ToUtf8(testing::WindowsPath(dir.path() + "/board.ini"))});
     if (language) variables.push_back({"KX_LANG", *language == Language::kJapanese ? "ja" : "en"});
     auto process = std::make_unique<WizardProcess>(program, dir.path(), variables, arguments);
     EXPECT_TRUE(process->Started()) << program;
@@ -292,13 +294,13 @@ TEST_F(WizardTest, BoardChoiceWithTwoBoards) {
     const HWND page = robot.WaitForCaption(L"KX-Update Step1");
     ASSERT_NE(page, nullptr);
     Click(page, IDOK);
-    const HWND select = robot.WaitForCaption(Utf16(Text(601)));
+    const HWND select = robot.WaitForCaption(platform::Utf8ToUtf16(Text(601)));
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(ControlText(select, IDC_SELECT_PROMPT), Text(206));
     wchar_t first[64] = {};
     SendDlgItemMessageW(select, IDC_SELECT_BOARDS, CB_GETLBTEXT, 0,
                         reinterpret_cast<LPARAM>(first));
-    EXPECT_EQ(Utf8(first), "KX58-0001");
+    EXPECT_EQ(platform::Utf16ToUtf8(first), "KX58-0001");
     SendDlgItemMessageW(select, IDC_SELECT_BOARDS, CB_SETCURSEL, 1, 0);
     Click(select, IDOK);
     const HWND dialog = robot.WaitForCaption(L"KX-Update Step2");
@@ -318,7 +320,7 @@ TEST_F(WizardTest, BoardChoiceWithTwoBoards) {
     const HWND page = robot.WaitForCaption(L"KX-Update Step1");
     ASSERT_NE(page, nullptr);
     Click(page, IDOK);
-    const HWND select = robot.WaitForCaption(Utf16(Text(601)));
+    const HWND select = robot.WaitForCaption(platform::Utf8ToUtf16(Text(601)));
     ASSERT_NE(select, nullptr);
     PostMessageW(select, WM_CLOSE, 0, 0);
     Expect(robot, 401, IDOK);

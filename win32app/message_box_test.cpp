@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "platform/win32/utf16.h"
 #include "win32app/testing/dialog_robot.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -66,7 +66,7 @@ TEST(SystemMessageBox, ShowsWhatTheStyleAsksFor) {
         robot.Answer(*box, answerWith);
       }
     });
-    const int result = SystemMessageBox(nullptr, Utf16(text), L"DERadori", c.style);
+    const int result = SystemMessageBox(nullptr, platform::Utf8ToUtf16(text), L"DERadori", c.style);
     user.join();
     EXPECT_EQ(result, answerWith);
     EXPECT_EQ(seen.caption, "DERadori");

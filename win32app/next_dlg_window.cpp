@@ -4,12 +4,12 @@
 
 #include "camera/text_fields.h"
 #include "platform/executable_name.h"
+#include "platform/win32/utf16.h"
 #include "win32app/dialog_pixels.h"
 #include "win32app/message_wait.h"
 #include "win32app/resource.h"
 #include "win32app/resource_strings.h"
 #include "win32app/select_dlg.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -57,7 +57,7 @@ constexpr int kBoardLineText = 430;
 // An edit control breaks lines at CR LF only; the log's texts may hold a
 // bare LF.
 std::wstring EditControlText(const std::string& text) {
-  const std::wstring wide = Utf16(text);
+  const std::wstring wide = platform::Utf8ToUtf16(text);
   std::wstring shown;
   shown.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -79,7 +79,7 @@ RECT ChildRect(HWND dialog, HWND child) {
 CNextDlgWindow::CNextDlgWindow(HINSTANCE module, CameraDriver& driver, NextDlgOptions options)
     : ModalDialog(module, IDD_NEXT_DIALOG),
       language_(options.language),
-      caption_(Utf16(platform::ExecutableBaseName())) {
+      caption_(platform::Utf8ToUtf16(platform::ExecutableBaseName())) {
   m_logic = std::make_unique<CNextDlg>(driver, *this, std::move(options));
 }
 
@@ -181,19 +181,20 @@ void CNextDlgWindow::ShowProgress(const std::string& logWithProgress, std::int32
 }
 
 void CNextDlgWindow::ShowBoard(const std::string& boardId) {
-  const std::string line = FillTextFields(
-      Utf8(LoadResourceString(Module(), kBoardLineText, language_)), {{"board", boardId}});
-  SetWindowTextW(board_, Utf16(line).c_str());
+  const std::string line =
+      FillTextFields(platform::Utf16ToUtf8(LoadResourceString(Module(), kBoardLineText, language_)),
+                     {{"board", boardId}});
+  SetWindowTextW(board_, platform::Utf8ToUtf16(line).c_str());
   ShowWindow(board_, boardId.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
 void CNextDlgWindow::SetStatusText(const std::string& text) {
-  SetDlgItemTextW(Handle(), IDC_NEXT_STATUS, Utf16(text).c_str());
+  SetDlgItemTextW(Handle(), IDC_NEXT_STATUS, platform::Utf8ToUtf16(text).c_str());
 }
 
 void CNextDlgWindow::SetButtonTexts(const std::string& start, const std::string& cancel) {
-  SetDlgItemTextW(Handle(), IDOK, Utf16(start).c_str());
-  SetDlgItemTextW(Handle(), IDCANCEL, Utf16(cancel).c_str());
+  SetDlgItemTextW(Handle(), IDOK, platform::Utf8ToUtf16(start).c_str());
+  SetDlgItemTextW(Handle(), IDCANCEL, platform::Utf8ToUtf16(cancel).c_str());
 }
 
 void CNextDlgWindow::EnableStart(bool on) { EnableWindow(GetDlgItem(Handle(), IDOK), on); }
@@ -241,8 +242,8 @@ void CNextDlgWindow::Repaint() {
 
 MessageAnswer CNextDlgWindow::ShowMessage(const std::string& text, MessageIcon icon,
                                           MessageButtons buttons) {
-  const int result =
-      SystemMessageBox(Handle(), Utf16(text), caption_, MessageBoxStyle(icon, buttons));
+  const int result = SystemMessageBox(Handle(), platform::Utf8ToUtf16(text), caption_,
+                                      MessageBoxStyle(icon, buttons));
   return MessageBoxAnswer(result, buttons);
 }
 

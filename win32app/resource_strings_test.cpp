@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "win32app/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::win32app {
 namespace {
@@ -34,9 +34,11 @@ class ScopedLanguageVariable {
 TEST(ResourceStrings, EveryTextOfBothTablesIsTheTablesText) {
   ASSERT_FALSE(AllStrings().empty());
   for (const StringEntry& entry : AllStrings()) {
-    EXPECT_EQ(Utf8(LoadResourceString(Module(), entry.id, Language::kEnglish)), entry.english)
+    EXPECT_EQ(platform::Utf16ToUtf8(LoadResourceString(Module(), entry.id, Language::kEnglish)),
+              entry.english)
         << "string " << entry.id;
-    EXPECT_EQ(Utf8(LoadResourceString(Module(), entry.id, Language::kJapanese)), entry.japanese)
+    EXPECT_EQ(platform::Utf16ToUtf8(LoadResourceString(Module(), entry.id, Language::kJapanese)),
+              entry.japanese)
         << "string " << entry.id;
   }
 }
@@ -84,7 +86,7 @@ TEST(ResourceStrings, KxLangForcesEitherTable) {
   };
   for (const Case& c : cases) {
     ScopedLanguageVariable variable(c.value);
-    const std::string shown = c.value == nullptr ? "(unset)" : Utf8(c.value);
+    const std::string shown = c.value == nullptr ? "(unset)" : platform::Utf16ToUtf8(c.value);
     EXPECT_EQ(ForcedLanguage(), c.forced) << shown;
     EXPECT_EQ(DialogLanguage(Module()), c.forced.value_or(SystemPickedLanguage(Module()))) << shown;
   }

@@ -1,9 +1,9 @@
 #include "win32app/select_dlg.h"
 
+#include "platform/win32/utf16.h"
 #include "win32app/resource.h"
 #include "win32app/resource_strings.h"
 #include "win32app/text_fit.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 
@@ -22,7 +22,8 @@ BOOL CSelectDlg::OnInitDialog() {
   // bytes looked like on screen.
   for (std::size_t i = 0; i < m_boardIds.size(); ++i) {
     const LRESULT at =
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(m_boardIds[i]).c_str()));
+        SendMessageW(list, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(platform::Utf8ToUtf16(m_boardIds[i]).c_str()));
     if (at >= 0)
       SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
   }

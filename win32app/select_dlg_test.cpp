@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/utf16.h"
 #include "win32app/resource.h"
 #include "win32app/testing/layout_check.h"
 #include "win32app/testing/modal_run.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -37,7 +37,7 @@ Seen Look(HWND dialog) {
   for (LRESULT i = 0; i < count; ++i) {
     wchar_t entry[64] = {};
     SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
-    seen.entries.push_back(Utf8(entry));
+    seen.entries.push_back(platform::Utf16ToUtf8(entry));
   }
   seen.selected = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
   seen.listEnabled = ControlEnabled(dialog, IDC_SELECT_BOARDS);

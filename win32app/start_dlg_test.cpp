@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
+#include "platform/win32/utf16.h"
 #include "win32app/about_dlg.h"
 #include "win32app/dialog_owner.h"
 #include "win32app/resource.h"
 #include "win32app/testing/layout_check.h"
 #include "win32app/testing/modal_run.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -44,7 +44,7 @@ std::vector<MenuItem> MenuItems(HMENU menu) {
     info.dwTypeData = text;
     info.cch = 128;
     GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    items.push_back({info.wID, (info.fType & MFT_SEPARATOR) != 0, Utf8(text)});
+    items.push_back({info.wID, (info.fType & MFT_SEPARATOR) != 0, platform::Utf16ToUtf8(text)});
   }
   return items;
 }

@@ -3,11 +3,11 @@
 #include "camera/driver_library.h"
 #include "camera/unavailable_driver.h"
 #include "platform/executable_name.h"
+#include "platform/win32/utf16.h"
 #include "win32app/dialog_owner.h"
 #include "win32app/next_dlg_window.h"
 #include "win32app/resource_strings.h"
 #include "win32app/start_dlg.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 
@@ -27,7 +27,8 @@ bool CUpdateApp::InitInstance() {
   // The mutex bears the executable's base name, so copies under other names
   // do not see each other. A mutex that cannot be made for another reason
   // than an existing one leaves this process the first instance.
-  instanceMutex_ = CreateMutexW(nullptr, TRUE, Utf16(platform::ExecutableBaseName()).c_str());
+  instanceMutex_ =
+      CreateMutexW(nullptr, TRUE, platform::Utf8ToUtf16(platform::ExecutableBaseName()).c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     if (const HWND running = FindWindowW(nullptr, kInstanceWindowTitle); running != nullptr) {
       SetForegroundWindow(running);
@@ -57,7 +58,7 @@ std::unique_ptr<CameraDriver> CUpdateApp::DriverFromEnvironment() {
       DriverLibrary::Open(DriverLibraryFromEnvironment(), &error);
   if (driver) return driver;
   // A window program has no terminal to say why; the debugger's output does.
-  OutputDebugStringW(Utf16("DERadori: " + error + "\n").c_str());
+  OutputDebugStringW(platform::Utf8ToUtf16("DERadori: " + error + "\n").c_str());
   return std::make_unique<UnavailableDriver>();
 }
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/executable_name.h"
+#include "platform/win32/utf16.h"
 #include "tests/fake_driver.h"
 #include "tests/scratch_dir.h"
 #include "win32app/resource.h"
 #include "win32app/resource_strings.h"
 #include "win32app/testing/modal_run.h"
-#include "win32app/wide_text.h"
 
 namespace kx::win32app {
 namespace {
@@ -19,7 +19,7 @@ using testing::Click;
 using testing::DialogRobot;
 using testing::RunModalScript;
 
-std::wstring MutexName() { return Utf16(platform::ExecutableBaseName()); }
+std::wstring MutexName() { return platform::Utf8ToUtf16(platform::ExecutableBaseName()); }
 
 bool MutexExists() {
   const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, MutexName().c_str());

@@ -1,25 +1,15 @@
-// The Win32 API for the Windows front end: <windows.h> and the common
-// controls, without the macros that would rename names of the core's
-// (kx::LoadString, platform::SetEnvironmentVariable, the private-profile
-// functions); this front end calls the system's functions by their W names.
+// The Win32 API for the Windows front end: <windows.h> as the platform layer
+// takes it (platform/win32/windows_api.h: without the macros that would
+// rename names of ours), and the common controls. This front end calls the
+// system's functions by their W names.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 // After <windows.h>, which it needs.
 #include <commctrl.h>
 
+// The one macro more than the platform layer drops: only here does the
+// core's kx::LoadString (the string tables) meet <windows.h>.
 #ifdef LoadString
 #undef LoadString
-#endif
-#ifdef SetEnvironmentVariable
-#undef SetEnvironmentVariable
-#endif
-#ifdef GetPrivateProfileString
-#undef GetPrivateProfileString
-#endif
-#ifdef GetPrivateProfileInt
-#undef GetPrivateProfileInt
-#endif
-#ifdef WritePrivateProfileString
-#undef WritePrivateProfileString
 #endif

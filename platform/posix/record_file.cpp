@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace kx::platform {
 namespace {
@@ -112,32 +111,6 @@ bool Lock(int fd, int how) {
 }
 
 }  // namespace
-
-std::string DescribeAppendStatus(const AppendStatus& status) {
-  const std::string error = status.error != 0 ? std::strerror(status.error) : "";
-  switch (status.problem) {
-    case AppendProblem::kNone:
-      return "written";
-    case AppendProblem::kCannotOpen:
-      return "cannot be opened or made (" + error + ")";
-    case AppendProblem::kLink:
-      return "a symbolic link (not followed)";
-    case AppendProblem::kNotRegular:
-      return "not a regular file";
-    case AppendProblem::kSeveralNames:
-      return "a file with more than one name (hard link)";
-    case AppendProblem::kForeignOwner:
-      return "owned by another user";
-    case AppendProblem::kCannotLock:
-      return "cannot be locked (" + error + ")";
-    case AppendProblem::kWriteError:
-      return status.error != 0 ? "cannot be written to (" + error + ")"
-                               : "cannot be written to (the write stopped short)";
-    case AppendProblem::kFlushError:
-      return "cannot be flushed to disk (" + error + ")";
-  }
-  return "cannot be written to";
-}
 
 AppendStatus ProbeRecordFile(const std::string& path) {
   int fd = -1;

@@ -1,9 +1,10 @@
 // Test support: INI files as the system's own profile functions read them,
-// a judge of the files our code writes from outside our code. Windows:
-// GetPrivateProfileSectionNamesW and GetPrivateProfileStringW (which read a
-// file without a byte-order mark in the legacy code page, and take a pair of
-// quotes off a value). POSIX systems have none; tests judge with Python's
-// configparser there (tests/ini_judge.h).
+// a judge of the files our code writes from outside our code: the whole file
+// through the reads of platform/system_profile.h (Windows:
+// GetPrivateProfileStringW, which reads a file without a byte-order mark in
+// the legacy code page, and takes a pair of quotes off a value). POSIX
+// systems have none; tests judge with Python's configparser there
+// (tests/ini_judge.h).
 #pragma once
 
 #include <optional>

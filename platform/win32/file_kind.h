@@ -21,9 +21,12 @@ std::optional<FileType> TypeOfAttributes(DWORD attributes);
 // a handle opened with FILE_FLAG_OPEN_REPARSE_POINT, links.
 std::optional<FileType> TypeOfHandle(HANDLE handle);
 
-// True when `path` names a device rather than a file: "\\.\..." names, and
-// the reserved names ("NUL", "COM1.ini") that the system turns into one.
-// Opening a device can act on it, so such names are refused unopened.
+// True when `path` names a device rather than a file: a name the system
+// resolves into the device namespace ("\\.\COM1", "\\?\GLOBALROOT\..."),
+// and any name whose last part is reserved for a device ("NUL", "COM1.ini",
+// "folder\aux .log", "CONIN$"), whether or not this version of Windows
+// still takes it for one. Opening a device can act on it, so such names are
+// refused unopened.
 bool IsDeviceName(const std::wstring& path);
 
 // The folder part of `path` ("." for a bare name) and the name part; '/' and

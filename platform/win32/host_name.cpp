@@ -2,20 +2,15 @@
 
 #include "platform/win32/windows_api.h"
 
+#include "platform/win32/utf16.h"
+
 namespace kx::platform {
 
 std::string HostName() {
   wchar_t name[256] = {};
   DWORD length = 256;
   if (!GetComputerNameExW(ComputerNameDnsHostname, name, &length)) return {};
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), text.data(), bytes, nullptr,
-                        nullptr);
-  }
-  return text;
+  return Utf16ToUtf8(std::wstring_view(name, length));
 }
 
 }  // namespace kx::platform

@@ -1,6 +1,8 @@
 #include "platform/record_file.h"
 
 #include "platform/win32/file_kind.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/utf16.h"
 #include "platform/win32/windows_api.h"
 
 #include <string>
@@ -8,34 +10,12 @@
 namespace kx::platform {
 namespace {
 
+using win32::UniqueHandle;
+
 // Readers and appenders lock this one byte far beyond any history's end
 // rather than the data: a Windows lock on a range keeps other handles from
 // reading it, and readers must reach every line but one being written.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-
-std::wstring ToWide(const std::string& text) {
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (count <= 1) return {};
-  std::wstring out(static_cast<std::size_t>(count - 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), count);
-  return out;
-}
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() { Reset(INVALID_HANDLE_VALUE); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  void Reset(HANDLE handle) {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 AppendStatus Problem(AppendProblem problem, DWORD error = 0) {
   return {problem, static_cast<int>(error)};
@@ -48,19 +28,23 @@ bool LockRecords(HANDLE file, bool exclusive) {
 }
 
 // Opens without following a reparse point (a symbolic link or junction)
-// and checks what was opened. A folder is refused before it is opened.
-AppendStatus OpenForAppend(const std::string& path, Handle& file) {
-  const std::wstring name = ToWide(path);
+// and checks what was opened. A device name and a folder are refused before
+// they are opened: opening a device can act on it.
+AppendStatus OpenForAppend(const std::string& path, UniqueHandle& file) {
+  // A name that is not UTF-8 would name another file, with its bytes replaced.
+  const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
+  if (!wide) return Problem(AppendProblem::kCannotOpen, ERROR_INVALID_NAME);
+  const std::wstring& name = *wide;
+  if (win32::IsDeviceName(name)) return Problem(AppendProblem::kNotRegular);
   const DWORD named = GetFileAttributesW(name.c_str());
   if (named != INVALID_FILE_ATTRIBUTES) {
     if (named & FILE_ATTRIBUTE_REPARSE_POINT) return Problem(AppendProblem::kLink);
     if (named & FILE_ATTRIBUTE_DIRECTORY) return Problem(AppendProblem::kNotRegular);
   }
-  file.Reset(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE)
-    return Problem(AppendProblem::kCannotOpen, GetLastError());
+  file = UniqueHandle(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return Problem(AppendProblem::kCannotOpen, GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.get(), &info)) {
     return Problem(AppendProblem::kCannotOpen, GetLastError());
@@ -74,38 +58,10 @@ AppendStatus OpenForAppend(const std::string& path, Handle& file) {
   return {};
 }
 
-std::string ErrorText(int error) { return "Windows error " + std::to_string(error); }
-
 }  // namespace
 
-std::string DescribeAppendStatus(const AppendStatus& status) {
-  const std::string error = ErrorText(status.error);
-  switch (status.problem) {
-    case AppendProblem::kNone:
-      return "written";
-    case AppendProblem::kCannotOpen:
-      return "cannot be opened or made (" + error + ")";
-    case AppendProblem::kLink:
-      return "a symbolic link (not followed)";
-    case AppendProblem::kNotRegular:
-      return "not a regular file";
-    case AppendProblem::kSeveralNames:
-      return "a file with more than one name (hard link)";
-    case AppendProblem::kForeignOwner:
-      return "owned by another user";
-    case AppendProblem::kCannotLock:
-      return "cannot be locked (" + error + ")";
-    case AppendProblem::kWriteError:
-      return status.error != 0 ? "cannot be written to (" + error + ")"
-                               : "cannot be written to (the write stopped short)";
-    case AppendProblem::kFlushError:
-      return "cannot be flushed to disk (" + error + ")";
-  }
-  return "cannot be written to";
-}
-
 AppendStatus ProbeRecordFile(const std::string& path) {
-  Handle file;
+  UniqueHandle file;
   return OpenForAppend(path, file);
 }
 
@@ -113,7 +69,7 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
   if (line.find_first_of("\r\n") != std::string_view::npos) {
     return Problem(AppendProblem::kWriteError, ERROR_INVALID_PARAMETER);
   }
-  Handle file;
+  UniqueHandle file;
   if (const AppendStatus opened = OpenForAppend(path, file); !opened) return opened;
   if (!LockRecords(file.get(), true)) return Problem(AppendProblem::kCannotLock, GetLastError());
 
@@ -148,10 +104,13 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
 }
 
 FileStatus ReadRecordFile(const std::string& path, std::string& contents) {
-  const std::wstring name = ToWide(path);
-  Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+  const std::optional<std::wstring> wide = Utf8ToUtf16Path(path);
+  if (!wide) return {FileProblem::kNotFound, ERROR_INVALID_NAME};
+  const std::wstring& name = *wide;
+  if (win32::IsDeviceName(name)) return FileStatus::NotRegular(FileType::kCharacterDevice);
+  UniqueHandle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       return {FileProblem::kNotFound, static_cast<int>(error)};

@@ -7,28 +7,10 @@
 
 #include <string>
 
+#include "platform/system_error.h"
+#include "platform/win32/utf16.h"
+
 namespace kx::platform {
-namespace {
-
-std::string ToUtf8(const wchar_t* text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return {};
-  std::string out(static_cast<std::size_t>(bytes - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-std::wstring ToWide(const std::string& text) {
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (count <= 1) return {};
-  std::wstring out(static_cast<std::size_t>(count - 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), count);
-  return out;
-}
-
-std::string ErrorText(DWORD error) { return "Windows error " + std::to_string(error); }
-
-}  // namespace
 
 StateFolder ChooseStateFolder(const StateFolderFacts& facts, const std::string& program) {
   if (facts.programData.empty()) return {{}, true, "the ProgramData folder is not known"};
@@ -41,14 +23,18 @@ StateFolderFacts CurrentStateFolderFacts() {
   StateFolderFacts facts;
   facts.administrator = true;  // not asked: every user shares ProgramData
   PWSTR known = nullptr;
+  // A name that does not convert is not taken: with a character replaced it
+  // would name another folder.
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known)) && known) {
-    facts.programData = ToUtf8(known);
+    facts.programData = Utf16ToUtf8Path(known).value_or(std::string());
   }
   CoTaskMemFree(known);
   if (facts.programData.empty()) {
     wchar_t value[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"ProgramData", value, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) facts.programData = ToUtf8(value);
+    if (length > 0 && length < MAX_PATH) {
+      facts.programData = Utf16ToUtf8Path(std::wstring_view(value, length)).value_or(std::string());
+    }
   }
   return facts;
 }
@@ -57,7 +43,11 @@ std::string MakeStateFolder(const StateFolder& folder) {
   if (folder.path.empty()) return folder.problem;
   // The folder takes the access rules of ProgramData: users may make it and
   // read everything in it; each owns the files they make.
-  const std::wstring path = ToWide(folder.path);
+  const std::optional<std::wstring> name = Utf8ToUtf16Path(folder.path);
+  if (!name) {
+    return "cannot make the folder " + folder.path + ": " + SystemErrorText(ERROR_INVALID_NAME);
+  }
+  const std::wstring& path = *name;
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end < path.size() && path[end] != L'\\' && path[end] != L'/') continue;
     const std::wstring step = path.substr(0, end);
@@ -65,7 +55,8 @@ std::string MakeStateFolder(const StateFolder& folder) {
     if (CreateDirectoryW(step.c_str(), nullptr)) continue;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) continue;
-    return "cannot make the folder " + ToUtf8(step.c_str()) + ": " + ErrorText(error);
+    return "cannot make the folder " + Utf16ToUtf8(step) + ": " +
+           SystemErrorText(static_cast<int>(error));
   }
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -7,7 +7,7 @@
 namespace kx::platform {
 
 std::wstring Utf8ToUtf16(std::string_view text) {
-  if (text.empty()) return {};
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   const int size = static_cast<int>(text.size());
   const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
@@ -16,7 +16,7 @@ std::wstring Utf8ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   const int size = static_cast<int>(text.size());
   const int length =
       ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);

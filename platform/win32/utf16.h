@@ -9,10 +9,12 @@
 namespace kx::platform {
 
 // `text` (UTF-8) as UTF-16. Bytes that are no UTF-8 become U+FFFD, as the
-// system converts them.
+// system converts them, so that a text from outside (a board id from the
+// driver) still shows. Empty for a text beyond the system's int sizes.
 std::wstring Utf8ToUtf16(std::string_view text);
 
-// `text` (UTF-16) as UTF-8. A lone surrogate becomes U+FFFD.
+// `text` (UTF-16) as UTF-8. A lone surrogate becomes U+FFFD. Empty for a
+// text beyond the system's int sizes.
 std::string Utf16ToUtf8(std::wstring_view text);
 
 // A file name as UTF-16; nullopt when `path` is not UTF-8, since a name with

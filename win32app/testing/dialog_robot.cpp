@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "win32app/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::win32app::testing {
 namespace {
@@ -71,7 +71,8 @@ HWND DialogRobot::WaitForWindow(const std::function<bool(HWND)>& match,
 
 HWND DialogRobot::WaitForCaption(const std::wstring& caption,
                                  std::chrono::milliseconds guard) const {
-  return WaitForWindow([&](HWND window) { return Utf16(WindowText(window)) == caption; }, guard);
+  return WaitForWindow(
+      [&](HWND window) { return platform::Utf8ToUtf16(WindowText(window)) == caption; }, guard);
 }
 
 std::optional<MessageBoxView> DialogRobot::WaitForMessageBox(std::chrono::milliseconds guard) {
@@ -120,7 +121,7 @@ std::string WindowText(HWND window) {
   SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                       SMTO_NORMAL, kSendGuardMs, &copied);
   text.resize(std::min<std::size_t>(copied, length));
-  return Utf8(text);
+  return platform::Utf16ToUtf8(text);
 }
 
 std::string ControlText(HWND dialog, int control) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "win32app/wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace kx::win32app::testing {
 namespace {
@@ -15,7 +15,8 @@ std::wstring EnvironmentBlock(const WizardProcess::Variables& variables) {
     const std::size_t equals = entry.find(L'=', 1);
     const std::wstring_view name = entry.substr(0, equals);
     return std::any_of(variables.begin(), variables.end(), [&](const auto& variable) {
-      return lstrcmpiW(std::wstring(name).c_str(), Utf16(variable.first).c_str()) == 0;
+      const std::wstring wanted = platform::Utf8ToUtf16(variable.first);
+      return lstrcmpiW(std::wstring(name).c_str(), wanted.c_str()) == 0;
     });
   };
   if (wchar_t* current = GetEnvironmentStringsW()) {
@@ -25,7 +26,7 @@ std::wstring EnvironmentBlock(const WizardProcess::Variables& variables) {
     FreeEnvironmentStringsW(current);
   }
   for (const auto& [name, value] : variables) {
-    block.append(Utf16(name + "=" + value)).push_back(L'\0');
+    block.append(platform::Utf8ToUtf16(name + "=" + value)).push_back(L'\0');
   }
   block.push_back(L'\0');
   return block;
@@ -34,8 +35,8 @@ std::wstring EnvironmentBlock(const WizardProcess::Variables& variables) {
 }  // namespace
 
 std::wstring WindowsPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return Utf16(path);
-  std::wstring windows = L"Z:" + Utf16(path);
+  if (path.empty() || path[0] != '/') return platform::Utf8ToUtf16(path);
+  std::wstring windows = L"Z:" + platform::Utf8ToUtf16(path);
   std::replace(windows.begin(), windows.end(), L'/', L'\\');
   return windows;
 }
@@ -44,7 +45,7 @@ WizardProcess::WizardProcess(const std::string& program, const std::string& fold
                              const Variables& variables, const std::string& arguments) {
   const std::wstring path = WindowsPath(program);
   std::wstring commandLine = L"\"" + path + L"\"";
-  if (!arguments.empty()) commandLine += L" " + Utf16(arguments);
+  if (!arguments.empty()) commandLine += L" " + platform::Utf8ToUtf16(arguments);
   std::wstring environment = EnvironmentBlock(variables);
   const std::wstring directory = WindowsPath(folder);
   STARTUPINFOW startup{};
