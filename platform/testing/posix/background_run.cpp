@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/testing/posix/terminal_io.h"
+
 extern char** environ;
 
 namespace kx::testing {
@@ -95,27 +97,10 @@ bool BackgroundRun::Start(const ProcessRequest& request, const std::string& outp
   return true;
 }
 
-bool BackgroundRun::Type(const std::string& text) {
-  return leader_ >= 0 &&
-         ::write(leader_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
+bool BackgroundRun::Type(const std::string& text) { return WriteToTerminal(leader_, text); }
 
-void BackgroundRun::Drain(std::string& out) {
-  pollfd ready{leader_, POLLIN, 0};
-  char buffer[4096];
-  while (leader_ >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-    const ssize_t n = ::read(leader_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+void BackgroundRun::Drain(std::string& out) { DrainTerminal(leader_, out); }
 
-std::optional<int> BackgroundRun::Ended() {
-  int raw = 0;
-  if (!status_ && pid_ > 0 && ::waitpid(static_cast<pid_t>(pid_), &raw, WNOHANG) == pid_) {
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
-  return status_;
-}
+std::optional<int> BackgroundRun::Ended() { return EndedStatus(pid_, status_); }
 
 }  // namespace kx::testing

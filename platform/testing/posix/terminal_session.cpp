@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "platform/testing/posix/terminal_io.h"
+
 extern char** environ;
 
 namespace kx::testing {
@@ -82,26 +84,11 @@ bool TerminalSession::Start(const ProcessRequest& request, const std::string& er
 }
 
 bool TerminalSession::Type(const std::string& text) {
-  return terminal_->leader >= 0 &&
-         ::write(terminal_->leader, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return WriteToTerminal(terminal_->leader, text);
 }
 
-void TerminalSession::Drain(std::string& out) {
-  pollfd ready{terminal_->leader, POLLIN, 0};
-  char buffer[4096];
-  while (terminal_->leader >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-    const ssize_t n = ::read(terminal_->leader, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+void TerminalSession::Drain(std::string& out) { DrainTerminal(terminal_->leader, out); }
 
-std::optional<int> TerminalSession::Ended() {
-  int raw = 0;
-  if (!status_ && pid_ > 0 && ::waitpid(static_cast<pid_t>(pid_), &raw, WNOHANG) == pid_) {
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
-  return status_;
-}
+std::optional<int> TerminalSession::Ended() { return EndedStatus(pid_, status_); }
 
 }  // namespace kx::testing
