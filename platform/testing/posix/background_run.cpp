@@ -11,9 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/testing/posix/child_environment.h"
 #include "platform/testing/posix/terminal_io.h"
-
-extern char** environ;
 
 namespace kx::testing {
 
@@ -52,19 +51,9 @@ bool BackgroundRun::Start(const ProcessRequest& request, const std::string& outp
   // Everything the child needs is made here: between fork and exec it may
   // make only async-signal-safe calls.
   std::vector<std::string> argv = request.command;
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (request.environment.count(text.substr(0, text.find('='))) == 0) env.push_back(text);
-  }
-  for (const auto& [name, value] : request.environment) {
-    if (value) env.push_back(name + "=" + *value);
-  }
-  std::vector<char*> argp, envp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment(request.environment);
+  const std::vector<char*> argp = Pointers(argv);
+  const std::vector<char*> envp = Pointers(env);
   const std::string terminalName = onTerminal ? ::ptsname(leader_) : "";
 
   const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -10,9 +10,8 @@
 
 #include <vector>
 
+#include "platform/testing/posix/child_environment.h"
 #include "platform/testing/posix/terminal_io.h"
-
-extern char** environ;
 
 namespace kx::testing {
 
@@ -51,20 +50,10 @@ TerminalSession::~TerminalSession() {
 
 bool TerminalSession::Start(const ProcessRequest& request, const std::string& errorFile) {
   if (terminal_->follower < 0 || request.command.empty() || pid_ > 0) return false;
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (request.environment.count(text.substr(0, text.find('='))) == 0) env.push_back(text);
-  }
-  for (const auto& [name, value] : request.environment) {
-    if (value) env.push_back(name + "=" + *value);
-  }
   std::vector<std::string> argv = request.command;
-  std::vector<char*> argp, envp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment(request.environment);
+  const std::vector<char*> argp = Pointers(argv);
+  const std::vector<char*> envp = Pointers(env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
