@@ -6,10 +6,7 @@
 #include <cstdio>
 
 namespace kx {
-namespace {
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none:
-// no overlong forms, no UTF-16 surrogate halves, nothing above U+10FFFF.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
@@ -31,6 +28,8 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   if (lead == 0xF4 && second >= 0x90) return 0;  // above U+10FFFF
   return length;
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {

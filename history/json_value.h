@@ -12,6 +12,11 @@
 
 namespace kx {
 
+// Length of the valid UTF-8 sequence at text[i], or 0 when there is none:
+// what a JSON reader accepts as a character. No overlong forms, no UTF-16
+// surrogate halves (U+D800..U+DFFF), nothing above U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 class JsonValue {
  public:
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };

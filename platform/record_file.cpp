@@ -1,5 +1,6 @@
 #include "platform/record_file.h"
 
+#include "platform/record_line.h"
 #include "platform/system_error.h"
 
 namespace kx::platform {
@@ -28,6 +29,19 @@ std::string DescribeAppendStatus(const AppendStatus& status) {
       return "cannot be flushed to disk (" + error + ")";
   }
   return "cannot be written to";
+}
+
+bool IsRecordLine(std::string_view line) {
+  return line.find_first_of("\r\n") == std::string_view::npos;
+}
+
+std::string RecordLineBytes(std::string_view line, bool lastLineEnded) {
+  std::string text;
+  text.reserve(line.size() + 2);
+  if (!lastLineEnded) text.push_back('\n');
+  text.append(line.data(), line.size());
+  text.push_back('\n');
+  return text;
 }
 
 }  // namespace kx::platform

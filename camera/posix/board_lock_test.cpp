@@ -17,7 +17,7 @@
 #include "platform/testing/posix/file_mode.h"
 #include "platform/testing/posix/held_lock_file.h"
 #include "platform/testing/posix/other_user.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "tests/fake_driver.h"
 #include "tests/recording_window.h"
 #include "tests/scratch_dir.h"

@@ -21,7 +21,7 @@
 #include "platform/testing/posix/background_run.h"
 #include "platform/testing/posix/file_mode.h"
 #include "platform/testing/posix/signals.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "platform/testing/process.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"

@@ -9,7 +9,7 @@
 #include "platform/testing/pipe.h"
 #include "platform/testing/posix/child_process.h"
 #include "platform/testing/posix/file_mode.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "tests/scratch_dir.h"
 
 namespace kx {

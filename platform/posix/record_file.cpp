@@ -1,5 +1,7 @@
 #include "platform/record_file.h"
+#include "platform/record_line.h"
 #include "platform/posix/file_type.h"
+#include "platform/posix/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,19 +17,7 @@ namespace {
 // the umask of the run that makes it.
 constexpr mode_t kRecordFileMode = 0644;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = posix::UniqueFd;
 
 AppendStatus Problem(AppendProblem problem, int error = 0) { return {problem, error}; }
 
@@ -122,7 +112,7 @@ AppendStatus ProbeRecordFile(const std::string& path) {
 }
 
 AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
-  if (line.find_first_of("\r\n") != std::string_view::npos) {
+  if (!IsRecordLine(line)) {
     return Problem(AppendProblem::kWriteError, EINVAL);
   }
   int raw = -1;
@@ -139,11 +129,7 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
     char last = '\n';
     endMissing = ::pread(fd.get(), &last, 1, now.st_size - 1) == 1 && last != '\n';
   }
-  std::string text;
-  text.reserve(line.size() + 2);
-  if (endMissing) text.push_back('\n');
-  text.append(line.data(), line.size());
-  text.push_back('\n');
+  const std::string text = RecordLineBytes(line, !endMissing);
 
   // One write; a write cut short (a signal, a full disk) goes on with the
   // rest, which the lock keeps next to it.

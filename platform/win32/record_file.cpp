@@ -1,4 +1,5 @@
 #include "platform/record_file.h"
+#include "platform/record_line.h"
 
 #include "platform/win32/file_kind.h"
 #include "platform/win32/unique_handle.h"
@@ -66,7 +67,7 @@ AppendStatus ProbeRecordFile(const std::string& path) {
 }
 
 AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
-  if (line.find_first_of("\r\n") != std::string_view::npos) {
+  if (!IsRecordLine(line)) {
     return Problem(AppendProblem::kWriteError, ERROR_INVALID_PARAMETER);
   }
   UniqueHandle file;
@@ -83,11 +84,7 @@ AppendStatus AppendRecordLine(const std::string& path, std::string_view line) {
     DWORD read = 0;
     endMissing = ReadFile(file.get(), &last, 1, &read, &at) && read == 1 && last != '\n';
   }
-  std::string text;
-  text.reserve(line.size() + 2);
-  if (endMissing) text.push_back('\n');
-  text.append(line.data(), line.size());
-  text.push_back('\n');
+  const std::string text = RecordLineBytes(line, !endMissing);
 
   // A handle with append access only writes at the file's end.
   for (std::size_t done = 0; done < text.size();) {

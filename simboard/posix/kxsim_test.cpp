@@ -20,7 +20,7 @@
 #include "platform/testing/posix/file_mode.h"
 #include "platform/testing/posix/file_status.h"
 #include "platform/testing/posix/loaded_library.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "simboard/kxsim_test_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/testing/posix/file_mode.h"
 #include "platform/testing/posix/file_status.h"
 #include "platform/testing/posix/other_user.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "tests/srecord_fixture.h"
 #include "tests/update_data_safety_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/testing/posix/child_process.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "tests/scratch_dir.h"
 #include "updatedata/srecord_loader.h"
 

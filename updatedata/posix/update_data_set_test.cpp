@@ -10,7 +10,7 @@
 #include "platform/testing/posix/data_limit.h"
 #include "platform/testing/posix/file_mode.h"
 #include "platform/testing/posix/other_user.h"
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 #include "tests/package_fixture.h"
 #include "tests/scratch_dir.h"
 #include "updatedata/update_data_set.h"

@@ -16,25 +16,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/testing/posix/child_environment.h"
 
 namespace kx::testing {
 namespace {
 
-// A file descriptor closed with its owner.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = platform::posix::UniqueFd;
 
 // An anonymous file in memory, closed on exec (its duplicate on 0, 1 or 2
 // stays open in the child). Files, not pipes: a child that writes much

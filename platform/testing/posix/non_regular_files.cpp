@@ -1,4 +1,4 @@
-#include "platform/testing/posix/special_files.h"
+#include "platform/testing/posix/non_regular_files.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
